@@ -1,0 +1,151 @@
+// Start-up and assembly of the browser, and the command bridge between the pages and the
+// native core: the command table, argument decoding and the dispatcher.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.hpp"
+#include "extensions/extensions.hpp"
+#include "network_shield/network_shield.hpp"
+#include "search/search.hpp"
+#include "shell/shell.hpp"
+#include "tabs/tabs.hpp"
+#include "volatile_arena/volatile_arena.hpp"
+
+namespace tovren::app {
+
+using Json = nlohmann::ordered_json;
+
+// JSON text of a value; invalid UTF-8 inside strings becomes U+FFFD instead of throwing.
+std::string to_text(const Json& value);
+
+// The five objects every command may reach, created once, in this order, for the life of
+// the process.
+struct SharedObjects {
+  std::unique_ptr<tabs::TabRegistry> state;
+  std::unique_ptr<search::HttpClient> http;
+  std::unique_ptr<volatile_arena::VolatileSecretArena> arena;
+  std::unique_ptr<network_shield::NetworkShieldTelemetry> shield;
+  std::unique_ptr<extensions::Mv3ExtensionRegistry> registry;  // also reached as `mv3Reg`
+};
+
+// Builds the shared objects. The HTTP client falls back to default settings when the
+// configured one cannot be built; when that fails too the result is the failure.
+[[nodiscard]] Result<SharedObjects> create_shared_objects(search::ServiceEndpoints endpoints);
+
+enum class RunsOn { Ui, Pool };
+enum class ArgKind { Text, OptionalText, List, Bounds };
+
+struct ArgSpec {
+  std::string_view key;
+  ArgKind kind;
+};
+
+// Decoded arguments, in the order of the command's row.
+class Args {
+ public:
+  using Value = std::variant<std::string, std::optional<std::string>, Json, tabs::NativeTabWebviewBounds>;
+  void push(Value v) { values_.push_back(std::move(v)); }
+  [[nodiscard]] const std::string& text(std::size_t i) const { return std::get<0>(values_.at(i)); }
+  [[nodiscard]] const std::optional<std::string>& optional_text(std::size_t i) const {
+    return std::get<1>(values_.at(i));
+  }
+  [[nodiscard]] const Json& list(std::size_t i) const { return std::get<2>(values_.at(i)); }
+  [[nodiscard]] const tabs::NativeTabWebviewBounds& bounds(std::size_t i) const {
+    return std::get<3>(values_.at(i));
+  }
+
+ private:
+  std::vector<Value> values_;
+};
+
+// What a command reaches: the shared objects and the shell (the application handle).
+struct Context {
+  SharedObjects& shared;
+  shell::Shell& shell;
+};
+
+// Answers a call exactly once: a JSON value, or one error text.
+using Reply = std::function<void(Result<Json>)>;
+// A handler answers through `reply`, at once or later from any thread.
+using Handler = std::function<void(Context&, const Args&, Reply)>;
+
+struct Command {
+  std::string_view name;
+  RunsOn runs_on;
+  std::vector<ArgSpec> args;
+  Handler handler;
+};
+
+// Wraps a handler that computes its answer before returning.
+template <typename F>
+Handler sync_handler(F f) {
+  return [f = std::move(f)](Context& ctx, const Args& args, Reply reply) { reply(f(ctx, args)); };
+}
+
+// The command table of the browser. Fixed once built.
+std::vector<Command> command_table();
+
+// A fixed-size pool of worker threads, started on first use.
+class WorkerPool {
+ public:
+  explicit WorkerPool(std::size_t threads = 0);  // 0: a size suited to the machine
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  void submit(std::function<void()> task);
+
+ private:
+  void start();
+  std::size_t size_;
+  std::once_flag started_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+using Payload = shell::CallPayload;
+
+class Dispatcher {
+ public:
+  Dispatcher(std::vector<Command> table, Context context);
+  // Runs on the caller's thread (the UI thread) for UI commands; pool commands are queued
+  // and answer when they end. `reply` may be called on any thread.
+  void dispatch(std::string_view name, const Payload& payload, Reply reply);
+
+ private:
+  std::vector<Command> table_;
+  Context context_;
+  WorkerPool pool_;
+};
+
+// Decodes `payload` for `command`; the error is the complete "invalid args ..." text.
+[[nodiscard]] Result<Args> decode_args(const Command& command, const Payload& payload);
+
+// Turns a dispatcher into the shell's call entry: results travel as JSON text.
+shell::CallHandler call_handler(Dispatcher& dispatcher);
+
+// The platform half of start-up: creates the shell and its main window, asks `attach` for
+// the call entry of the pages, runs the event loop and returns the exit status.
+using ShellLauncher =
+    std::function<int(const std::function<shell::CallHandler(shell::Shell&)>& attach)>;
+
+// The browser's entry: builds the shared objects and the command table, prepares the
+// compiled-in context on an 8 MiB start-up thread, then hands over to the shell.
+int run(const ShellLauncher& launch);
+
+}  // namespace tovren::app

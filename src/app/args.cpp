@@ -1,0 +1,178 @@
+// Argument decoding of the command bridge. The reasons mirror the wording of a typed JSON
+// reader ("invalid type: null, expected a string", "missing field `visible`").
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "app/app.hpp"
+
+namespace tovren::app {
+namespace {
+
+std::string unexpected(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case Json::value_t::number_float: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.17g", v.get<double>());
+      std::string s = buf;
+      if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+      return "floating point `" + s + "`";
+    }
+    case Json::value_t::string: return "string " + to_text(v);
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+std::string invalid_type(const Json& v, std::string_view expected) {
+  return "invalid type: " + unexpected(v) + ", expected " + std::string(expected);
+}
+
+struct Parsed {
+  Json args;
+  // Keys seen twice inside an object that is itself the value of a top-level key:
+  // (top-level key, repeated field), in the order met.
+  std::vector<std::pair<std::string, std::string>> repeated;
+};
+
+Result<Parsed> parse_payload(const std::string& text) {
+  Parsed out;
+  struct Frame {
+    bool object;
+    std::string parent_key;
+    std::set<std::string> keys;
+  };
+  std::vector<Frame> stack;
+  std::string last_key;
+  auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        stack.push_back({event == Json::parse_event_t::object_start, last_key, {}});
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        if (!stack.empty()) stack.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        last_key = parsed.get<std::string>();
+        if (!stack.empty() && stack.back().object && !stack.back().keys.insert(last_key).second &&
+            stack.size() == 2) {
+          out.repeated.emplace_back(stack.back().parent_key, last_key);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    out.args = Json::parse(text, callback);
+  } catch (const Json::parse_error& e) {
+    return Error{e.what()};
+  }
+  return out;
+}
+
+Result<tabs::NativeTabWebviewBounds> decode_bounds(const std::string& key, const Json& v,
+                                                   const Parsed& parsed) {
+  if (!v.is_object()) return Error{invalid_type(v, "struct NativeTabWebviewBounds")};
+  for (const auto& [top, field] : parsed.repeated) {
+    if (top == key) return Error{"duplicate field `" + field + "`"};
+  }
+  tabs::NativeTabWebviewBounds b;
+  bool seen[7] = {};
+  static constexpr std::string_view kFields[7] = {"tabId", "url", "x", "y", "width", "height", "visible"};
+  for (const auto& [name, value] : v.items()) {
+    int idx = -1;
+    for (int i = 0; i < 7; ++i) {
+      if (name == kFields[i]) idx = i;
+    }
+    if (idx < 0) continue;  // extra fields are ignored
+    seen[idx] = true;
+    if (idx <= 1) {
+      if (!value.is_string()) return Error{invalid_type(value, "a string")};
+      (idx == 0 ? b.tabId : b.url) = value.get<std::string>();
+    } else if (idx <= 5) {
+      if (!value.is_number()) return Error{invalid_type(value, "f64")};
+      double d = value.get<double>();
+      (idx == 2 ? b.x : idx == 3 ? b.y : idx == 4 ? b.width : b.height) = d;
+    } else {
+      if (!value.is_boolean()) return Error{invalid_type(value, "a boolean")};
+      b.visible = value.get<bool>();
+    }
+  }
+  for (int i = 0; i < 7; ++i) {
+    if (!seen[i]) return Error{"missing field `" + std::string(kFields[i]) + "`"};
+  }
+  return b;
+}
+
+}  // namespace
+
+std::string to_text(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Result<Args> decode_args(const Command& command, const Payload& payload) {
+  Args args;
+  if (command.args.empty()) return args;
+  const std::string name(command.name);
+  auto reject = [&](std::string_view key, const std::string& reason) {
+    return Error{"invalid args `" + std::string(key) + "` for command `" + name + "`: " + reason};
+  };
+  if (payload.bytes) {
+    const auto key = command.args.front().key;
+    return reject(key, "command " + name + " expected a value for key " + std::string(key) +
+                           " but the IPC call used a bytes payload");
+  }
+  auto parsed = parse_payload(payload.json);
+  if (!parsed) return reject(command.args.front().key, parsed.error());
+  const Json& obj = parsed->args;
+  for (const ArgSpec& spec : command.args) {
+    const std::string key(spec.key);
+    const Json* value = nullptr;
+    if (obj.is_object()) {
+      auto it = obj.find(key);
+      if (it != obj.end()) value = &*it;
+    }
+    if (spec.kind == ArgKind::OptionalText) {
+      if (value == nullptr || value->is_null()) {
+        args.push(std::optional<std::string>{});
+      } else if (value->is_string()) {
+        args.push(std::optional<std::string>{value->get<std::string>()});
+      } else {
+        return reject(key, invalid_type(*value, "a string"));
+      }
+      continue;
+    }
+    if (value == nullptr) return reject(key, "command " + name + " missing required key " + key);
+    switch (spec.kind) {
+      case ArgKind::Text:
+        if (!value->is_string()) return reject(key, invalid_type(*value, "a string"));
+        args.push(value->get<std::string>());
+        break;
+      case ArgKind::List:
+        if (!value->is_array()) return reject(key, invalid_type(*value, "a sequence"));
+        args.push(*value);
+        break;
+      case ArgKind::Bounds: {
+        auto b = decode_bounds(key, *value, *parsed);
+        if (!b) return reject(key, b.error());
+        args.push(std::move(b).value());
+        break;
+      }
+      case ArgKind::OptionalText:
+        break;
+    }
+  }
+  return args;
+}
+
+}  // namespace tovren::app

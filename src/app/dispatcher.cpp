@@ -1,0 +1,92 @@
+#include <algorithm>
+#include <memory>
+
+#include "app/app.hpp"
+
+namespace tovren::app {
+
+WorkerPool::WorkerPool(std::size_t threads) : size_(threads) {
+  if (size_ == 0) {
+    // Some commands wait on the UI thread or on the network; keep a few spare threads
+    // even on a two-core machine.
+    size_ = std::max<std::size_t>(4, 2 * std::max(1u, std::thread::hardware_concurrency()));
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    queue_.clear();  // calls not started yet are dropped, as when the process ends
+  }
+  cv_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void WorkerPool::start() {
+  threads_.reserve(size_);
+  for (std::size_t i = 0; i < size_; ++i) {
+    threads_.emplace_back([this] {
+      for (;;) {
+        std::function<void()> task;
+        {
+          std::unique_lock lock(mu_);
+          cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+          if (stopping_) return;
+          task = std::move(queue_.front());
+          queue_.pop_front();
+        }
+        task();
+      }
+    });
+  }
+}
+
+void WorkerPool::submit(std::function<void()> task) {
+  std::call_once(started_, [this] { start(); });
+  {
+    std::lock_guard lock(mu_);
+    queue_.push_back(std::move(task));
+  }
+  cv_.notify_one();
+}
+
+Dispatcher::Dispatcher(std::vector<Command> table, Context context)
+    : table_(std::move(table)), context_(context) {}
+
+void Dispatcher::dispatch(std::string_view name, const Payload& payload, Reply reply) {
+  auto it = std::find_if(table_.begin(), table_.end(),
+                         [&](const Command& c) { return c.name == name; });
+  if (it == table_.end()) {
+    reply(Error{"Command " + std::string(name) + " not found"});
+    return;
+  }
+  auto args = decode_args(*it, payload);
+  if (!args) {
+    reply(Error{args.error()});
+    return;
+  }
+  const Command& command = *it;
+  if (command.runs_on == RunsOn::Ui) {
+    command.handler(context_, *args, std::move(reply));
+    return;
+  }
+  pool_.submit([this, &command, args = std::move(args).value(), reply = std::move(reply)]() mutable {
+    command.handler(context_, args, std::move(reply));
+  });
+}
+
+shell::CallHandler call_handler(Dispatcher& dispatcher) {
+  return [&dispatcher](std::string_view command, const shell::CallPayload& payload,
+                       shell::CallReply reply) {
+    dispatcher.dispatch(command, payload, [reply = std::move(reply)](Result<Json> r) {
+      if (r) {
+        reply(to_text(*r));
+      } else {
+        reply(Error{r.error()});
+      }
+    });
+  };
+}
+
+}  // namespace tovren::app

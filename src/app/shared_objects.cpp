@@ -1,0 +1,18 @@
+#include "app/app.hpp"
+
+namespace tovren::app {
+
+Result<SharedObjects> create_shared_objects(search::ServiceEndpoints endpoints) {
+  SharedObjects shared;
+  shared.state = std::make_unique<tabs::TabRegistry>();
+  auto http = search::HttpClient::create({.endpoints = endpoints});
+  if (!http) http = search::HttpClient::create({});  // default settings
+  if (!http) return Error{http.error()};
+  shared.http = std::move(http).value();
+  shared.arena = std::make_unique<volatile_arena::VolatileSecretArena>();
+  shared.shield = std::make_unique<network_shield::NetworkShieldTelemetry>();
+  shared.registry = std::make_unique<extensions::Mv3ExtensionRegistry>();
+  return shared;
+}
+
+}  // namespace tovren::app

@@ -1,0 +1,109 @@
+// tovren-invoke: runs browser commands through the real dispatcher and shared objects on a
+// headless shell.
+//
+//   tovren-invoke [--service NAME=ORIGIN]... [--trace-shell] COMMAND ['JSON-ARGS']
+//   tovren-invoke [--service NAME=ORIGIN]... [--trace-shell] < lines of "COMMAND JSON-ARGS"
+//   tovren-invoke --list-services
+#include <cstdio>
+#include <future>
+#include <iostream>
+#include <string>
+
+#include "app/app.hpp"
+#include "shell/headless/headless_shell.hpp"
+
+namespace {
+
+using tovren::Result;
+using tovren::app::Json;
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: tovren-invoke [--service NAME=ORIGIN]... [--trace-shell] [COMMAND ['JSON-ARGS']]\n"
+               "       tovren-invoke --list-services\n"
+               "Without COMMAND, reads lines \"COMMAND JSON-ARGS\" from standard input.\n");
+}
+
+Result<Json> call(tovren::app::Dispatcher& dispatcher, const std::string& command, const std::string& args) {
+  std::promise<Result<Json>> answer;
+  auto future = answer.get_future();
+  dispatcher.dispatch(command, tovren::app::Payload{args.empty() ? "{}" : args, false},
+                      [&answer](Result<Json> r) { answer.set_value(std::move(r)); });
+  return future.get();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tovren::search::ServiceEndpoints endpoints;
+  bool trace = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--list-services") {
+      for (const auto& [name, origin] : endpoints.all()) std::printf("%s\t%s\n", name.c_str(), origin.c_str());
+      return 0;
+    } else if (a == "--trace-shell") {
+      trace = true;
+    } else if (a == "--service" || a.rfind("--service=", 0) == 0) {
+      std::string spec = a == "--service" ? (i + 1 < argc ? argv[++i] : "") : a.substr(10);
+      auto eq = spec.find('=');
+      if (eq == std::string::npos || !endpoints.set(spec.substr(0, eq), spec.substr(eq + 1))) {
+        std::fprintf(stderr, "tovren-invoke: unknown service or bad form in '%s' (see --list-services)\n",
+                     spec.c_str());
+        return 2;
+      }
+    } else if (a == "-h" || a == "--help") {
+      usage();
+      return 0;
+    } else if (a.rfind("--", 0) == 0) {
+      usage();
+      return 2;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() > 2) {
+    usage();
+    return 2;
+  }
+
+  auto shared = tovren::app::create_shared_objects(endpoints);
+  if (!shared) {
+    std::fprintf(stderr, "%s\n", shared.error().c_str());
+    return 1;
+  }
+  tovren::shell::HeadlessShell shell({.has_main_window = true, .trace = trace});
+  tovren::app::Dispatcher dispatcher(tovren::app::command_table(), {*shared, shell});
+
+  if (!positional.empty()) {
+    auto r = call(dispatcher, positional[0], positional.size() > 1 ? positional[1] : "{}");
+    shell.drain();
+    if (!r) {
+      std::fprintf(stderr, "%s\n", r.error().c_str());
+      return 1;
+    }
+    std::printf("%s\n", tovren::app::to_text(*r).c_str());
+    return 0;
+  }
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    auto start = line.find_first_not_of(" \t\r");
+    if (start == std::string::npos || line[start] == '#') continue;
+    line = line.substr(start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    auto space = line.find_first_of(" \t");
+    std::string command = line.substr(0, space);
+    std::string args = space == std::string::npos ? "{}" : line.substr(space + 1);
+    auto r = call(dispatcher, command, args);
+    shell.drain();
+    if (r) {
+      std::printf("%s\n", tovren::app::to_text(*r).c_str());
+    } else {
+      std::printf("error: %s\n", r.error().c_str());
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}

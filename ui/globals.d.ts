@@ -1,0 +1,1 @@
+declare const __TOVREN_CLOUD_ORIGIN__: string;
