@@ -37,8 +37,5 @@ bool ServiceEndpoints::set(const std::string& name, std::string origin) {
   return true;
 }
 
-Result<std::unique_ptr<HttpClient>> HttpClient::create(Settings settings) {
-  return std::unique_ptr<HttpClient>(new HttpClient(std::move(settings)));
-}
 
 }  // namespace tovren::search

@@ -1,9 +1,14 @@
 // Outbound HTTP and the search commands built on it.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/result.hpp"
 
@@ -24,18 +29,53 @@ class ServiceEndpoints {
   std::map<std::string, std::string> origins_;
 };
 
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  Headers headers;  // replace client defaults of the same name (case-insensitive)
+  std::string body;
+  // Bounds the whole exchange: connecting, sending, waiting and reading the body.
+  std::chrono::milliseconds timeout{5000};
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string final_url;  // after redirects
+  Headers headers;        // of the final response; names in lower case, in arrival order
+  std::string body;
+  std::chrono::milliseconds time_to_headers{0};
+  // Set when the response headers arrived but reading the body failed (cut connection,
+  // time-out); `body` then holds what was read.
+  std::optional<std::string> body_error;
+};
+
 // The one outbound HTTP client shared by every command.
 class HttpClient {
  public:
   struct Settings {
     ServiceEndpoints endpoints;
+    bool defaults_only = false;  // the library's own defaults: no custom user agent
   };
   [[nodiscard]] static Result<std::unique_ptr<HttpClient>> create(Settings settings);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
   [[nodiscard]] const ServiceEndpoints& endpoints() const { return settings_.endpoints; }
 
+  // Sends a request; `done` runs once, on the client's I/O thread, with the response or
+  // the failure to send (its text is the library's description of what went wrong).
+  void send(HttpRequest request, std::function<void(Result<HttpResponse>)> done);
+  // The same, waiting for the answer.
+  [[nodiscard]] Result<HttpResponse> send_sync(HttpRequest request);
+
  private:
-  explicit HttpClient(Settings settings) : settings_(std::move(settings)) {}
+  explicit HttpClient(Settings settings);
   Settings settings_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tovren::search

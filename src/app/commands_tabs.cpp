@@ -1,0 +1,7 @@
+#include "app/commands.hpp"
+
+namespace tovren::app {
+
+void add_tabs_commands(std::vector<Command>& table) { (void)table; }
+
+}  // namespace tovren::app
