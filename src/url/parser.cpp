@@ -1,0 +1,701 @@
+// The basic URL parser (https://url.spec.whatwg.org/#concept-basic-url-parser), without state
+// override since Url values are immutable.
+//
+// The parser works on bytes of well-formed UTF-8: every character it branches on is ASCII, and
+// every non-ASCII byte is in every percent-encode set, so encoding a code point byte by byte gives
+// the same result as encoding it whole. Input that is not well-formed UTF-8 is first rewritten
+// with U+FFFD for each bad sequence.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "url/encoding.hpp"
+#include "url/host.hpp"
+#include "url/url.hpp"
+
+namespace tovren::url {
+
+using detail::ascii_lower;
+using detail::is_ascii_alpha;
+using detail::is_ascii_digit;
+
+namespace {
+
+constexpr std::uint32_t kNpos = 0xFFFFFFFFu;
+constexpr int kEof = -1;
+
+enum class State : std::uint8_t {
+  kSchemeStart,
+  kScheme,
+  kNoScheme,
+  kSpecialRelativeOrAuthority,
+  kPathOrAuthority,
+  kRelative,
+  kRelativeSlash,
+  kSpecialAuthoritySlashes,
+  kSpecialAuthorityIgnoreSlashes,
+  kAuthority,
+  kHost,
+  kPort,
+  kFile,
+  kFileSlash,
+  kFileHost,
+  kPathStart,
+  kPath,
+  kOpaquePath,
+  kQuery,
+  kFragment,
+};
+
+enum class SchemeKind : std::uint8_t { kNotSpecial, kHttp, kHttps, kWs, kWss, kFtp, kFile };
+
+// https://url.spec.whatwg.org/#special-scheme
+SchemeKind classify_scheme(std::string_view s) {
+  switch (s.size()) {
+    case 2:
+      if (s == "ws") return SchemeKind::kWs;
+      break;
+    case 3:
+      if (s == "wss") return SchemeKind::kWss;
+      if (s == "ftp") return SchemeKind::kFtp;
+      break;
+    case 4:
+      if (s == "http") return SchemeKind::kHttp;
+      if (s == "file") return SchemeKind::kFile;
+      break;
+    case 5:
+      if (s == "https") return SchemeKind::kHttps;
+      break;
+    default:
+      break;
+  }
+  return SchemeKind::kNotSpecial;
+}
+
+int default_port(SchemeKind k) {
+  switch (k) {
+    case SchemeKind::kHttp:
+    case SchemeKind::kWs:
+      return 80;
+    case SchemeKind::kHttps:
+    case SchemeKind::kWss:
+      return 443;
+    case SchemeKind::kFtp:
+      return 21;
+    default:
+      return -1;
+  }
+}
+
+// https://url.spec.whatwg.org/#windows-drive-letter
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
+}
+
+bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_drive_letter(s) && s[1] == ':'; }
+
+// https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
+bool starts_with_windows_drive_letter(std::string_view s) {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
+  if (s.size() == 2) return true;
+  const char c = s[2];
+  return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+bool is_single_dot_segment(std::string_view s) {
+  return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e');
+}
+
+// "..", ".%2e", "%2e." and "%2e%2e", case-insensitively.
+bool is_double_dot_segment(std::string_view s) {
+  auto dot_at = [&](std::size_t& i) {
+    if (i < s.size() && s[i] == '.') {
+      i += 1;
+      return true;
+    }
+    if (i + 3 <= s.size() && s[i] == '%' && s[i + 1] == '2' && (s[i + 2] | 0x20) == 'e') {
+      i += 3;
+      return true;
+    }
+    return false;
+  };
+  if (s.size() < 2 || s.size() > 6) return false;
+  std::size_t i = 0;
+  return dot_at(i) && dot_at(i) && i == s.size();
+}
+
+}  // namespace
+
+// Collects the URL record while the state machine runs, then writes the href once. One
+// instance per thread is reused so that parsing does not allocate for the scratch strings.
+class UrlBuilder {
+ public:
+  void reset();
+  const char* run(std::string_view in, const Url* base);
+  [[nodiscard]] Result<Url> finish() const;
+
+ private:
+  bool special() const { return kind_ != SchemeKind::kNotSpecial; }
+  void set_scheme(std::string_view s) {
+    scheme_.assign(s);
+    kind_ = classify_scheme(s);
+  }
+  void copy_authority(const Url& base) {
+    username_.assign(base.username());
+    password_.assign(base.password());
+    host_type_ = base.host_type();
+    host_.assign(base.hostname());
+    port_ = base.port() ? *base.port() : -1;
+  }
+  void copy_query(const Url& base) {
+    const auto q = base.query();
+    has_query_ = q.has_value();
+    query_.assign(q ? *q : std::string_view{});
+  }
+  void start_query(State& state) {
+    has_query_ = true;
+    query_.clear();
+    state = State::kQuery;
+  }
+  void start_fragment(State& state) {
+    has_fragment_ = true;
+    fragment_.clear();
+    state = State::kFragment;
+  }
+  // https://url.spec.whatwg.org/#shorten-a-urls-path
+  void shorten_path() {
+    if (kind_ == SchemeKind::kFile && path_.size() == 3 && path_[0] == '/' &&
+        is_normalized_windows_drive_letter(std::string_view(path_).substr(1))) {
+      return;
+    }
+    const std::size_t slash = path_.rfind('/');
+    if (slash != std::string::npos) path_.resize(slash);
+  }
+
+  std::string scheme_;
+  SchemeKind kind_ = SchemeKind::kNotSpecial;
+  std::string username_;
+  std::string password_;
+  HostType host_type_ = HostType::kNone;
+  std::string host_;  // serialized
+  std::int32_t port_ = -1;
+  // The path list kept serialized: "/" before each segment. Segments never contain "/", so the
+  // list and this string map one to one; an opaque path is kept as is.
+  std::string path_;
+  bool opaque_path_ = false;
+  bool has_query_ = false;
+  std::string query_;
+  bool has_fragment_ = false;
+  std::string fragment_;
+};
+
+void UrlBuilder::reset() {
+  // Keep the scratch capacity between parses, unless a huge input left a huge buffer behind.
+  for (std::string* s : {&scheme_, &username_, &password_, &host_, &path_, &query_, &fragment_}) {
+    s->clear();
+    if (s->capacity() > (1u << 16)) s->shrink_to_fit();
+  }
+  kind_ = SchemeKind::kNotSpecial;
+  host_type_ = HostType::kNone;
+  port_ = -1;
+  opaque_path_ = false;
+  has_query_ = false;
+  has_fragment_ = false;
+}
+
+// https://url.spec.whatwg.org/#concept-basic-url-parser
+const char* UrlBuilder::run(std::string_view in, const Url* base) {
+  const char* const s = in.data();
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(in.size());
+  const bool base_is_file = base != nullptr && base->scheme() == "file";
+  State state = State::kSchemeStart;
+  std::ptrdiff_t p = 0;
+  // The standard's "buffer" in the authority, host and file host states is always a run of the
+  // input; keep only where it starts.
+  std::ptrdiff_t buf_start = 0;
+  bool at_sign_seen = false;
+  bool inside_brackets = false;
+  bool password_token_seen = false;
+  std::uint32_t port_value = 0;
+  bool port_has_digits = false;
+  // In the path state the buffer is written straight into path_ after a "/"; this is where
+  // that "/" is, or -1 between segments.
+  std::ptrdiff_t seg_start = -1;
+
+  auto is_authority_end = [&](int c) {
+    return c == kEof || c == '/' || c == '?' || c == '#' || (c == '\\' && special());
+  };
+
+  for (;;) {
+    const int c = p < n ? static_cast<unsigned char>(s[p]) : kEof;
+    switch (state) {
+      case State::kSchemeStart:
+        if (c != kEof && is_ascii_alpha(static_cast<unsigned char>(c))) {
+          scheme_.push_back(ascii_lower(static_cast<char>(c)));
+          state = State::kScheme;
+        } else {
+          state = State::kNoScheme;
+          --p;
+        }
+        break;
+
+      case State::kScheme:
+        if (c != kEof && (is_ascii_alpha(static_cast<unsigned char>(c)) ||
+                          is_ascii_digit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) {
+          scheme_.push_back(ascii_lower(static_cast<char>(c)));
+        } else if (c == ':') {
+          kind_ = classify_scheme(scheme_);
+          if (kind_ == SchemeKind::kFile) {
+            state = State::kFile;
+          } else if (special() && base != nullptr && base->scheme() == scheme_) {
+            state = State::kSpecialRelativeOrAuthority;
+          } else if (special()) {
+            state = State::kSpecialAuthoritySlashes;
+          } else if (p + 1 < n && s[p + 1] == '/') {
+            state = State::kPathOrAuthority;
+            ++p;
+          } else {
+            opaque_path_ = true;
+            state = State::kOpaquePath;
+          }
+        } else {
+          // Not a scheme after all: start over from the first code point.
+          scheme_.clear();
+          state = State::kNoScheme;
+          p = -1;
+        }
+        break;
+
+      case State::kNoScheme:
+        if (base == nullptr) return "relative URL without a base";
+        if (base->has_opaque_path()) {
+          if (c != '#') return "relative URL against a base that cannot have one";
+          set_scheme(base->scheme());
+          path_.assign(base->pathname());
+          opaque_path_ = true;
+          copy_query(*base);
+          start_fragment(state);
+        } else if (!base_is_file) {
+          state = State::kRelative;
+          --p;
+        } else {
+          state = State::kFile;
+          --p;
+        }
+        break;
+
+      case State::kSpecialRelativeOrAuthority:
+        if (c == '/' && p + 1 < n && s[p + 1] == '/') {
+          state = State::kSpecialAuthorityIgnoreSlashes;
+          ++p;
+        } else {
+          state = State::kRelative;
+          --p;
+        }
+        break;
+
+      case State::kPathOrAuthority:
+        if (c == '/') {
+          state = State::kAuthority;
+          buf_start = p + 1;
+        } else {
+          state = State::kPath;
+          --p;
+        }
+        break;
+
+      case State::kRelative:
+        set_scheme(base->scheme());
+        if (c == '/' || (special() && c == '\\')) {
+          state = State::kRelativeSlash;
+        } else {
+          copy_authority(*base);
+          path_.assign(base->pathname());
+          copy_query(*base);
+          if (c == '?') {
+            start_query(state);
+          } else if (c == '#') {
+            start_fragment(state);
+          } else if (c != kEof) {
+            has_query_ = false;
+            query_.clear();
+            shorten_path();
+            state = State::kPath;
+            --p;
+          }
+        }
+        break;
+
+      case State::kRelativeSlash:
+        if (special() && (c == '/' || c == '\\')) {
+          state = State::kSpecialAuthorityIgnoreSlashes;
+        } else if (c == '/') {
+          state = State::kAuthority;
+          buf_start = p + 1;
+        } else {
+          copy_authority(*base);
+          state = State::kPath;
+          --p;
+        }
+        break;
+
+      case State::kSpecialAuthoritySlashes:
+        state = State::kSpecialAuthorityIgnoreSlashes;
+        if (c == '/' && p + 1 < n && s[p + 1] == '/') {
+          ++p;
+        } else {
+          --p;
+        }
+        break;
+
+      case State::kSpecialAuthorityIgnoreSlashes:
+        if (c != '/' && c != '\\') {
+          state = State::kAuthority;
+          buf_start = p;
+          --p;
+        }
+        break;
+
+      case State::kAuthority:
+        if (c == '@') {
+          if (at_sign_seen) (password_token_seen ? password_ : username_).append("%40");
+          at_sign_seen = true;
+          for (std::ptrdiff_t i = buf_start; i < p; ++i) {
+            const auto ch = static_cast<unsigned char>(s[i]);
+            if (ch == ':' && !password_token_seen) {
+              password_token_seen = true;
+              continue;
+            }
+            std::string& target = password_token_seen ? password_ : username_;
+            if (detail::needs_encoding(ch, EncodeSet::kUserinfo)) {
+              detail::append_percent_byte(target, ch);
+            } else {
+              target.push_back(static_cast<char>(ch));
+            }
+          }
+          buf_start = p + 1;
+        } else if (is_authority_end(c)) {
+          if (at_sign_seen && buf_start == p) return "credentials without a host";
+          // Read the buffer again, this time as host and port.
+          p = buf_start - 1;
+          state = State::kHost;
+        } else {
+          // Scan ahead to the next character that matters here.
+          std::ptrdiff_t q = p + 1;
+          while (q < n && s[q] != '@' && s[q] != '/' && s[q] != '?' && s[q] != '#' && !(s[q] == '\\' && special())) ++q;
+          p = q - 1;
+        }
+        break;
+
+      case State::kHost:
+        if (c == ':' && !inside_brackets) {
+          if (buf_start == p) return "missing host";
+          host_.clear();
+          if (const char* err = detail::parse_host(std::string_view(s + buf_start, static_cast<std::size_t>(p - buf_start)),
+                                                   !special(), host_, host_type_)) {
+            return err;
+          }
+          state = State::kPort;
+          port_value = 0;
+          port_has_digits = false;
+        } else if (is_authority_end(c)) {
+          const std::string_view buffer(s + buf_start, static_cast<std::size_t>(p - buf_start));
+          --p;
+          if (special() && buffer.empty()) return "missing host";
+          host_.clear();
+          if (const char* err = detail::parse_host(buffer, !special(), host_, host_type_)) return err;
+          state = State::kPathStart;
+        } else {
+          if (c == '[') inside_brackets = true;
+          if (c == ']') inside_brackets = false;
+        }
+        break;
+
+      case State::kPort:
+        if (c != kEof && is_ascii_digit(static_cast<unsigned char>(c))) {
+          // Saturate: anything past 65535 fails anyway.
+          port_value = port_value * 10 + static_cast<std::uint32_t>(c - '0');
+          if (port_value > 65536) port_value = 65536;
+          port_has_digits = true;
+        } else if (is_authority_end(c)) {
+          if (port_has_digits) {
+            if (port_value > 65535) return "port out of range";
+            port_ = static_cast<int>(port_value) == default_port(kind_) ? -1 : static_cast<std::int32_t>(port_value);
+          }
+          state = State::kPathStart;
+          --p;
+        } else {
+          return "invalid port";
+        }
+        break;
+
+      case State::kFile:
+        set_scheme("file");
+        host_type_ = HostType::kEmpty;
+        host_.clear();
+        if (c == '/' || c == '\\') {
+          state = State::kFileSlash;
+        } else if (base_is_file) {
+          host_type_ = base->host_type();
+          host_.assign(base->hostname());
+          path_.assign(base->pathname());
+          copy_query(*base);
+          if (c == '?') {
+            start_query(state);
+          } else if (c == '#') {
+            start_fragment(state);
+          } else if (c != kEof) {
+            has_query_ = false;
+            query_.clear();
+            if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p)))) {
+              shorten_path();
+            } else {
+              path_.clear();
+            }
+            state = State::kPath;
+            --p;
+          }
+        } else {
+          state = State::kPath;
+          --p;
+        }
+        break;
+
+      case State::kFileSlash:
+        if (c == '/' || c == '\\') {
+          state = State::kFileHost;
+          buf_start = p + 1;
+        } else {
+          if (base_is_file) {
+            host_type_ = base->host_type();
+            host_.assign(base->hostname());
+            if (!starts_with_windows_drive_letter(in.substr(static_cast<std::size_t>(p)))) {
+              // Keep the base's drive: "file:///C:/a" + "/b" is "file:///C:/b".
+              const std::string_view base_path = base->pathname();
+              const std::string_view first =
+                  base_path.empty() ? std::string_view{} : base_path.substr(1, base_path.find('/', 1) - 1);
+              if (is_normalized_windows_drive_letter(first)) {
+                path_.push_back('/');
+                path_.append(first);
+              }
+            }
+          }
+          state = State::kPath;
+          --p;
+        }
+        break;
+
+      case State::kFileHost:
+        if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
+          const std::string_view buffer(s + buf_start, static_cast<std::size_t>(p - buf_start));
+          --p;
+          if (is_windows_drive_letter(buffer)) {
+            // "file://C:/x": the drive letter was never a host; it opens the path.
+            state = State::kPath;
+            seg_start = static_cast<std::ptrdiff_t>(path_.size());
+            path_.push_back('/');
+            path_.append(buffer);
+          } else if (buffer.empty()) {
+            host_type_ = HostType::kEmpty;
+            host_.clear();
+            state = State::kPathStart;
+          } else {
+            host_.clear();
+            if (const char* err = detail::parse_host(buffer, false, host_, host_type_)) return err;
+            if (host_ == "localhost") {
+              host_.clear();
+              host_type_ = HostType::kEmpty;
+            }
+            state = State::kPathStart;
+          }
+        }
+        break;
+
+      case State::kPathStart:
+        if (special()) {
+          state = State::kPath;
+          if (c != '/' && c != '\\') --p;
+        } else if (c == '?') {
+          start_query(state);
+        } else if (c == '#') {
+          start_fragment(state);
+        } else if (c != kEof) {
+          state = State::kPath;
+          if (c != '/') --p;
+        }
+        break;
+
+      case State::kPath: {
+        if (seg_start < 0) {
+          seg_start = static_cast<std::ptrdiff_t>(path_.size());
+          path_.push_back('/');
+        }
+        const bool slash = c == '/' || (special() && c == '\\');
+        if (c == kEof || slash || c == '?' || c == '#') {
+          const std::string_view segment =
+              std::string_view(path_).substr(static_cast<std::size_t>(seg_start) + 1);
+          if (is_double_dot_segment(segment)) {
+            path_.resize(static_cast<std::size_t>(seg_start));
+            shorten_path();
+            if (!slash) path_.push_back('/');
+          } else if (is_single_dot_segment(segment)) {
+            path_.resize(static_cast<std::size_t>(seg_start));
+            if (!slash) path_.push_back('/');
+          } else if (kind_ == SchemeKind::kFile && seg_start == 0 && is_windows_drive_letter(segment)) {
+            path_[2] = ':';
+          }
+          seg_start = -1;
+          if (c == '?') start_query(state);
+          if (c == '#') start_fragment(state);
+        } else {
+          std::ptrdiff_t q = p;
+          const bool backslash_ends = special();
+          while (q < n) {
+            const auto ch = static_cast<unsigned char>(s[q]);
+            if (ch == '/' || ch == '?' || ch == '#' || (ch == '\\' && backslash_ends)) break;
+            if (detail::needs_encoding(ch, EncodeSet::kPath)) {
+              detail::append_percent_byte(path_, ch);
+            } else {
+              path_.push_back(static_cast<char>(ch));
+            }
+            ++q;
+          }
+          p = q - 1;
+        }
+        break;
+      }
+
+      case State::kOpaquePath:
+        if (c == '?') {
+          start_query(state);
+        } else if (c == '#') {
+          start_fragment(state);
+        } else if (c == ' ') {
+          // A space right before the query or fragment would be lost to trimming on a re-parse.
+          const bool before_delimiter = p + 1 < n && (s[p + 1] == '?' || s[p + 1] == '#');
+          path_.append(before_delimiter ? "%20" : " ");
+        } else if (c != kEof) {
+          std::ptrdiff_t q = p;
+          while (q < n && s[q] != '?' && s[q] != '#' && s[q] != ' ') ++q;
+          detail::append_encoded(path_, std::string_view(s + p, static_cast<std::size_t>(q - p)),
+                                 EncodeSet::kC0Control);
+          p = q - 1;
+        }
+        break;
+
+      case State::kQuery:
+        if (c == '#') {
+          start_fragment(state);
+        } else if (c != kEof) {
+          std::ptrdiff_t q = p;
+          while (q < n && s[q] != '#') ++q;
+          detail::append_encoded(query_, std::string_view(s + p, static_cast<std::size_t>(q - p)),
+                                 special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
+          p = q - 1;
+        }
+        break;
+
+      case State::kFragment:
+        if (c != kEof) {
+          detail::append_encoded(fragment_, std::string_view(s + p, static_cast<std::size_t>(n - p)),
+                                 EncodeSet::kFragment);
+          p = n - 1;
+        }
+        break;
+    }
+    if (p >= n) break;
+    ++p;
+  }
+  return nullptr;
+}
+
+// https://url.spec.whatwg.org/#concept-url-serializer
+Result<Url> UrlBuilder::finish() const {
+  const bool has_host = host_type_ != HostType::kNone;
+  const bool has_credentials = !username_.empty() || !password_.empty();
+  // 3. Without a host, a path starting with an empty segment would read back as a host.
+  const bool dot_slash = !has_host && !opaque_path_ && path_.size() > 1 && path_[0] == '/' && path_[1] == '/';
+  const std::size_t size = scheme_.size() + 1 +
+                           (has_host ? 2 + username_.size() + password_.size() + 2 + host_.size() + 6 : 0) +
+                           (dot_slash ? 2 : 0) + path_.size() + 1 + query_.size() + 1 + fragment_.size();
+  if (size >= kNpos) return Error{"URL too long"};
+
+  Url u;
+  std::string& h = u.href_;
+  h.reserve(size);
+  h.append(scheme_);
+  u.scheme_end_ = static_cast<std::uint32_t>(h.size());
+  h.push_back(':');
+  if (has_host) {
+    h.append("//");
+    h.append(username_);
+    u.username_end_ = static_cast<std::uint32_t>(h.size());
+    if (!password_.empty()) {
+      h.push_back(':');
+      h.append(password_);
+    }
+    if (has_credentials) h.push_back('@');
+    u.host_start_ = static_cast<std::uint32_t>(h.size());
+    h.append(host_);
+    u.host_end_ = static_cast<std::uint32_t>(h.size());
+    if (port_ >= 0) {
+      char buf[8];
+      int len = 0;
+      for (int v = port_; len == 0 || v != 0; v /= 10) buf[len++] = static_cast<char>('0' + v % 10);
+      h.push_back(':');
+      while (len > 0) h.push_back(buf[--len]);
+    }
+  } else {
+    u.username_end_ = u.host_start_ = u.host_end_ = static_cast<std::uint32_t>(h.size());
+  }
+  if (dot_slash) h.append("/.");
+  u.path_start_ = static_cast<std::uint32_t>(h.size());
+  h.append(path_);
+  u.query_start_ = kNpos;
+  if (has_query_) {
+    u.query_start_ = static_cast<std::uint32_t>(h.size());
+    h.push_back('?');
+    h.append(query_);
+  }
+  u.fragment_start_ = kNpos;
+  if (has_fragment_) {
+    u.fragment_start_ = static_cast<std::uint32_t>(h.size());
+    h.push_back('#');
+    h.append(fragment_);
+  }
+  u.port_ = port_;
+  u.host_type_ = host_type_;
+  u.opaque_path_ = opaque_path_;
+  return u;
+}
+
+Result<Url> parse(std::string_view input, const Url* base) {
+  // Leading and trailing C0 controls and spaces are dropped.
+  std::size_t begin = 0;
+  std::size_t end = input.size();
+  while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20) --end;
+  input = input.substr(begin, end - begin);
+
+  // Tabs and newlines anywhere are dropped too, and bad UTF-8 becomes U+FFFD; most inputs have
+  // neither and are parsed in place.
+  thread_local std::string cleaned;
+  for (char ch : input) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || c == '\t' || c == '\n' || c == '\r') {
+      cleaned.clear();
+      if (cleaned.capacity() > (1u << 16)) cleaned.shrink_to_fit();
+      detail::append_sanitized_utf8(cleaned, input, /*drop_tab_newline=*/true);
+      input = cleaned;
+      break;
+    }
+  }
+
+  thread_local UrlBuilder builder;
+  builder.reset();
+  if (const char* err = builder.run(input, base)) return Error{err};
+  return builder.finish();
+}
+
+}  // namespace tovren::url
