@@ -1,27 +1,327 @@
-// Placeholder until the libcurl client lands: every request fails.
-#include <future>
+// The shared outbound HTTP client: libcurl's multi interface driven by one I/O thread.
+//
+// Every request becomes an easy handle on the one multi handle, so all requests share its
+// connection pool (idle connections closed after 90 s) and DNS cache. Requests are queued by
+// any thread and picked up by the I/O thread, which also runs every completion callback.
+#include <curl/curl.h>
 
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <future>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "search/ca_bundle.hpp"
 #include "search/search.hpp"
 
 namespace tovren::search {
+namespace {
 
-struct HttpClient::Impl {};
+constexpr const char* kUserAgent = "TovrenBrowser/3.1 (Native Core; libcurl)";
 
-HttpClient::HttpClient(Settings settings) : settings_(std::move(settings)) {}
-HttpClient::~HttpClient() = default;
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
 
-Result<std::unique_ptr<HttpClient>> HttpClient::create(Settings settings) {
-  return std::unique_ptr<HttpClient>(new HttpClient(std::move(settings)));
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
 }
 
-void HttpClient::send(HttpRequest, std::function<void(Result<HttpResponse>)> done) {
-  done(Error{"outbound HTTP is not available"});
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The first of `names` that is set to a non-empty value.
+std::string first_env(std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    const char* v = std::getenv(n);
+    if (v != nullptr && *v != '\0') return v;
+  }
+  return {};
+}
+
+// The proxy variables, read once when the client is built. libcurl on its own ignores the
+// upper-case HTTP_PROXY, so the client decides and tells libcurl explicitly per request.
+struct ProxySettings {
+  std::string http;
+  std::string https;
+  std::string no_proxy;
+
+  static ProxySettings from_environment() {
+    ProxySettings p;
+    std::string all = first_env({"all_proxy", "ALL_PROXY"});
+    p.http = first_env({"http_proxy", "HTTP_PROXY"});
+    if (p.http.empty()) p.http = all;
+    p.https = first_env({"https_proxy", "HTTPS_PROXY"});
+    if (p.https.empty()) p.https = all;
+    p.no_proxy = first_env({"no_proxy", "NO_PROXY"});
+    return p;
+  }
+
+  [[nodiscard]] const std::string& for_url(std::string_view url) const {
+    return url.size() >= 6 && iequals(url.substr(0, 6), "https:") ? https : http;
+  }
+};
+
+}  // namespace
+
+struct HttpClient::Impl {
+  struct Transfer {
+    EasyHandle easy;
+    Slist headers;
+    std::function<void(Result<HttpResponse>)> done;
+    HttpResponse response;
+    std::chrono::steady_clock::time_point started;
+    bool final_headers = false;  // the headers of the response that will not be redirected
+    char error[CURL_ERROR_SIZE] = {};
+  };
+
+  struct Pending {
+    HttpRequest request;
+    std::function<void(Result<HttpResponse>)> done;
+  };
+
+  bool defaults_only = false;
+  ProxySettings proxy;
+  MultiHandle multi;
+  std::mutex mu;
+  std::deque<Pending> queue;  // guarded by mu
+  std::atomic<bool> stopping{false};
+  std::list<Transfer> active;  // owned by the I/O thread
+  std::thread io;
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    t->response.body.append(data, size * count);
+    return size * count;
+  }
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.rfind("HTTP/", 0) == 0) {
+      // A new response begins (after a redirect or an interim 1xx): only the last one counts.
+      t->response.headers.clear();
+      t->final_headers = false;
+    } else if (line.empty()) {
+      long status = 0;
+      curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &status);
+      bool has_location = false;
+      for (const auto& [name, value] : t->response.headers) has_location |= name == "location";
+      bool redirects = status >= 300 && status < 400 && status != 304 && has_location;
+      bool interim = status >= 100 && status < 200;
+      t->final_headers = !redirects && !interim;
+      t->response.time_to_headers = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - t->started);
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      std::string_view value = line.substr(colon + 1);
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+      t->response.headers.emplace_back(lower_ascii(line.substr(0, colon)), std::string(value));
+    }
+    return size * count;
+  }
+
+  // Builds the easy handle of one request; false when libcurl refuses a setting.
+  Result<void> configure(Transfer& t, const HttpRequest& r) {
+    CURL* h = t.easy.get();
+    auto set = [&](CURLoption opt, auto value) { return curl_easy_setopt(h, opt, value) == CURLE_OK; };
+    bool ok = set(CURLOPT_URL, r.url.c_str()) && set(CURLOPT_ERRORBUFFER, t.error) &&
+              set(CURLOPT_NOSIGNAL, 1L) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
+              set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_FOLLOWLOCATION, 1L) &&
+              set(CURLOPT_MAXREDIRS, 10L) && set(CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count())) &&
+              set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
+              set(CURLOPT_MAXAGE_CONN, 90L) && set(CURLOPT_WRITEFUNCTION, &Impl::on_body) &&
+              set(CURLOPT_WRITEDATA, &t) && set(CURLOPT_HEADERFUNCTION, &Impl::on_header) &&
+              set(CURLOPT_HEADERDATA, &t) && set(CURLOPT_PRIVATE, &t) &&
+              set(CURLOPT_PROXY, proxy.for_url(r.url).c_str()) &&
+              set(CURLOPT_NOPROXY, proxy.no_proxy.c_str());
+    if (!ok) return Error{"the HTTP library refused the request settings"};
+    if (!defaults_only) {
+      curl_blob ca{const_cast<char*>(ca_bundle().data()), ca_bundle().size(), CURL_BLOB_NOCOPY};
+      if (!set(CURLOPT_CAINFO_BLOB, &ca)) return Error{"the HTTP library refused the root certificates"};
+    }
+    if (r.method == "GET") {
+      set(CURLOPT_HTTPGET, 1L);
+    } else if (r.method == "POST") {
+      set(CURLOPT_POST, 1L);
+    } else {
+      set(CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    }
+    if (!r.body.empty() || r.method == "POST") {
+      set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+      set(CURLOPT_COPYPOSTFIELDS, r.body.c_str());
+    }
+
+    // Request headers replace the client's defaults of the same name.
+    auto has = [&](std::string_view name) {
+      for (const auto& h : r.headers)
+        if (iequals(h.first, name)) return true;
+      return false;
+    };
+    Headers all;
+    if (!has("accept")) all.emplace_back("Accept", "*/*");
+    if (!defaults_only && !has("user-agent")) all.emplace_back("User-Agent", kUserAgent);
+    // A POST without our own Expect would wait for "100 Continue" on large bodies.
+    if (!has("expect")) all.emplace_back("Expect", "");
+    all.insert(all.end(), r.headers.begin(), r.headers.end());
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : all) {
+      if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+        return Error{"invalid header " + name};
+      // "Name;" is libcurl's way of sending a header with an empty value; "Name:" removes it.
+      std::string line = iequals(name, "expect") && value.empty() ? name + ":"
+                         : value.empty()                         ? name + ";"
+                                                                 : name + ": " + value;
+      curl_slist* next = curl_slist_append(list, line.c_str());
+      if (next == nullptr) {
+        curl_slist_free_all(list);
+        return Error{"out of memory"};
+      }
+      list = next;
+    }
+    t.headers.reset(list);
+    if (!set(CURLOPT_HTTPHEADER, list)) return Error{"the HTTP library refused the request headers"};
+    return {};
+  }
+
+  void start(Pending p) {
+    auto& t = active.emplace_back();
+    t.done = std::move(p.done);
+    t.easy.reset(curl_easy_init());
+    t.started = std::chrono::steady_clock::now();
+    Result<void> configured = t.easy ? configure(t, p.request) : Result<void>(Error{"out of memory"});
+    if (configured.ok() && curl_multi_add_handle(multi.get(), t.easy.get()) != CURLM_OK)
+      configured = Error{"the HTTP library refused the request"};
+    if (!configured.ok()) {
+      auto done = std::move(t.done);
+      active.pop_back();
+      done(Error{configured.error()});
+    }
+  }
+
+  void finish(CURL* easy, CURLcode code) {
+    Transfer* t = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+    auto it = active.begin();
+    while (it != active.end() && &*it != t) ++it;
+    if (it == active.end()) return;
+    curl_multi_remove_handle(multi.get(), easy);
+    std::string error = t->error[0] != '\0' ? t->error : curl_easy_strerror(code);
+    auto done = std::move(t->done);
+    if (code != CURLE_OK && !t->final_headers) {
+      active.erase(it);
+      done(Error{error});
+      return;
+    }
+    HttpResponse response = std::move(t->response);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+    const char* final_url = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url != nullptr)
+      response.final_url = final_url;
+    if (code != CURLE_OK) response.body_error = error;
+    active.erase(it);
+    done(std::move(response));
+  }
+
+  void run() {
+    while (!stopping.load()) {
+      std::deque<Pending> incoming;
+      {
+        std::lock_guard lock(mu);
+        incoming.swap(queue);
+      }
+      for (auto& p : incoming) start(std::move(p));
+      int running = 0;
+      curl_multi_perform(multi.get(), &running);
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+        if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
+      }
+      {
+        std::lock_guard lock(mu);
+        if (!queue.empty()) continue;
+      }
+      curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    }
+    // Shutting down: whoever still waits gets a failure instead of silence.
+    for (auto& t : active) {
+      curl_multi_remove_handle(multi.get(), t.easy.get());
+      if (t.done) t.done(Error{"the HTTP client was shut down"});
+    }
+    active.clear();
+    std::deque<Pending> rest;
+    {
+      std::lock_guard lock(mu);
+      rest.swap(queue);
+    }
+    for (auto& p : rest) p.done(Error{"the HTTP client was shut down"});
+  }
+};
+
+HttpClient::HttpClient(Settings settings) : settings_(std::move(settings)), impl_(std::make_unique<Impl>()) {}
+
+HttpClient::~HttpClient() {
+  if (impl_ && impl_->io.joinable()) {
+    impl_->stopping = true;
+    curl_multi_wakeup(impl_->multi.get());
+    impl_->io.join();
+  }
+}
+
+Result<std::unique_ptr<HttpClient>> HttpClient::create(Settings settings) {
+  static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (global != CURLE_OK) return Error{curl_easy_strerror(global)};
+  if (!settings.defaults_only && ca_bundle().empty()) return Error{"no root certificates were built in"};
+  std::unique_ptr<HttpClient> client(new HttpClient(std::move(settings)));
+  Impl& impl = *client->impl_;
+  impl.defaults_only = client->settings_.defaults_only;
+  impl.proxy = ProxySettings::from_environment();
+  impl.multi.reset(curl_multi_init());
+  if (!impl.multi) return Error{"the HTTP library could not start"};
+  try {
+    impl.io = std::thread([&impl] { impl.run(); });
+  } catch (const std::system_error& e) {
+    return Error{e.what()};
+  }
+  return client;
+}
+
+void HttpClient::send(HttpRequest request, std::function<void(Result<HttpResponse>)> done) {
+  {
+    std::lock_guard lock(impl_->mu);
+    impl_->queue.push_back({std::move(request), std::move(done)});
+  }
+  curl_multi_wakeup(impl_->multi.get());
 }
 
 Result<HttpResponse> HttpClient::send_sync(HttpRequest request) {
+  if (std::this_thread::get_id() == impl_->io.get_id())
+    return Error{"send_sync called on the HTTP client's own thread"};
   std::promise<Result<HttpResponse>> p;
-  send(std::move(request), [&](Result<HttpResponse> r) { p.set_value(std::move(r)); });
-  return p.get_future().get();
+  auto answer = p.get_future();
+  send(std::move(request), [&p](Result<HttpResponse> r) { p.set_value(std::move(r)); });
+  return answer.get();
 }
 
 }  // namespace tovren::search
