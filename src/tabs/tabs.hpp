@@ -1,9 +1,25 @@
-// Native tab web views: the registry of per-tab child web views and their placement.
+// Native tab web views: the registry of per-tab child web views and their placement, the
+// session wipe and the process telemetry.
+//
+// A web page opened in a tab is shown by its own child web view of the main window, laid
+// over the rectangle the browser page reserves for it. Everything done to a web view is a
+// request posted to the UI thread; the only call that waits for the UI thread is the
+// creation of a web view, and it never does so with the registry locked.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.hpp"
+#include "shell/shell.hpp"
+#include "volatile_arena/volatile_arena.hpp"
 
 namespace tovren::tabs {
 
@@ -19,17 +35,94 @@ struct NativeTabWebviewBounds {
   bool visible = false;
 };
 
+// "tab_wv_" + the tab id with every character other than an ASCII letter, digit or "-"
+// turned into one "_" (one per character, however many bytes it takes in UTF-8).
+[[nodiscard]] std::string tab_webview_label(std::string_view tab_id);
+
 // Remembers which tab web views exist and the cleaned address each was last sent to.
+// Every member takes the lock for its own map work only.
 class TabRegistry {
  public:
   [[nodiscard]] std::size_t size() const {
     std::lock_guard lock(mu_);
     return urls_.size();
   }
+  [[nodiscard]] std::optional<std::string> url_of(std::string_view label) const;
+
+  // Stores `url` under `label` unless it is already stored there, character for character.
+  // True when the entry was added or changed.
+  bool store_if_changed(std::string_view label, std::string_view url);
+  void erase(std::string_view label);
+  // Calls `f(label)` for every entry, in label order, with the lock held. `f` must not wait
+  // for another thread nor call back into the registry.
+  template <typename F>
+  void for_each_locked(F&& f) const {
+    std::lock_guard lock(mu_);
+    for (const auto& entry : urls_) f(entry.first);
+  }
+  // Like for_each_locked, then empties the map, all under one hold of the lock.
+  template <typename F>
+  void drain_locked(F&& f) {
+    std::lock_guard lock(mu_);
+    for (const auto& entry : urls_) f(entry.first);
+    urls_.clear();
+  }
 
  private:
   mutable std::mutex mu_;
-  std::map<std::string, std::string> urls_;  // label -> cleaned URL
+  std::map<std::string, std::string, std::less<>> urls_;  // label -> cleaned URL
 };
+
+// What a tab placement needs from the rest of the browser.
+struct TabServices {
+  // The shield check: the cleaned address to load, or the refusal text. Counts on every call.
+  std::function<Result<std::string>(std::string_view address)> guard;
+  // The extension scripts for an address; empty when none applies.
+  std::function<std::string(std::string_view url)> scripts_for_url;
+  // The initialization script of a new tab web view carrying `bundle`.
+  std::function<std::string(std::string_view bundle)> init_script;
+};
+
+inline constexpr std::string_view kMainWindowNotFound = "Main window not found";
+inline constexpr std::string_view kMountFailedPrefix = "Failed to mount native child webview: ";
+inline constexpr std::string_view kInvalidUrlPrefix = "Invalid URL: ";
+
+// Creates, places, navigates, shows or hides the web view of one tab, and hides every other
+// tab web view. Must run off the UI thread: creating a web view waits for it.
+[[nodiscard]] Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry,
+                                            const TabServices& services,
+                                            const NativeTabWebviewBounds& bounds);
+void hide_all_tab_webviews(shell::Shell& shell, const TabRegistry& registry);
+// Forgets the tab, clears the shared browsing data and closes its web view, if any.
+void close_tab_webview(shell::Shell& shell, TabRegistry& registry, std::string_view tab_id);
+void reload_tab_webview(shell::Shell& shell, std::string_view tab_id);
+
+// The emergency wipe: the arena, then every tab web view (cleared and closed) and the
+// registry, then the main web view's browsing data.
+void nuke_browsing_session(shell::Shell& shell, TabRegistry& registry,
+                           volatile_arena::VolatileSecretArena& arena);
+
+struct NativeTelemetry {
+  double memoryMb = 0;
+  double cpuUsagePercent = 0.4;  // not measured
+  std::uint64_t activeWebviews = 0;
+  std::string os;
+  std::string arch;
+  std::string engine;
+
+  [[nodiscard]] nlohmann::ordered_json to_json() const;
+};
+
+// Reported when the process's memory cannot be read.
+inline constexpr double kFallbackMemoryMb = 18.5;
+
+// Resident set of this process in bytes; nullopt when the system does not say.
+[[nodiscard]] std::optional<std::uint64_t> resident_set_bytes();
+// Bytes as MiB with one decimal, halves rounded away from zero; the fallback for nullopt.
+[[nodiscard]] double memory_mb(std::optional<std::uint64_t> bytes);
+// The machine architecture under the names "x86_64", "aarch64", "x86", "arm", ...
+[[nodiscard]] std::string machine_arch();
+
+[[nodiscard]] NativeTelemetry get_native_telemetry(const TabRegistry& registry);
 
 }  // namespace tovren::tabs

@@ -1,0 +1,137 @@
+// Placement, hiding, reloading and closing of the per-tab child web views.
+#include "tabs/tabs.hpp"
+#include "url/url.hpp"
+
+namespace tovren::tabs {
+namespace {
+
+bool keeps_in_label(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Hides every registered tab web view except `keep`.
+void hide_others(shell::Shell& shell, const TabRegistry& registry, std::string_view keep) {
+  registry.for_each_locked([&](const std::string& label) {
+    if (label != keep && shell.webview_exists(label)) shell.request(label, shell::req::Hide{});
+  });
+}
+
+}  // namespace
+
+std::string tab_webview_label(std::string_view tab_id) {
+  std::string label = "tab_wv_";
+  label.reserve(label.size() + tab_id.size());
+  for (std::size_t i = 0; i < tab_id.size();) {
+    const auto c = static_cast<unsigned char>(tab_id[i]);
+    if (keeps_in_label(c)) {
+      label += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    label += '_';
+    // One underscore per character: skip the continuation bytes of a UTF-8 sequence.
+    // A stray continuation byte or a cut sequence counts as one character per byte.
+    std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 1;
+    if (c >= 0xF5) len = 1;
+    std::size_t j = 1;
+    while (j < len && i + j < tab_id.size() && (static_cast<unsigned char>(tab_id[i + j]) & 0xC0) == 0x80) ++j;
+    i += j;
+  }
+  return label;
+}
+
+std::optional<std::string> TabRegistry::url_of(std::string_view label) const {
+  std::lock_guard lock(mu_);
+  auto it = urls_.find(label);
+  if (it == urls_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool TabRegistry::store_if_changed(std::string_view label, std::string_view url) {
+  std::lock_guard lock(mu_);
+  auto it = urls_.find(label);
+  if (it == urls_.end()) {
+    urls_.emplace(std::string(label), std::string(url));
+    return true;
+  }
+  if (it->second == url) return false;
+  it->second.assign(url);
+  return true;
+}
+
+void TabRegistry::erase(std::string_view label) {
+  std::lock_guard lock(mu_);
+  auto it = urls_.find(label);
+  if (it != urls_.end()) urls_.erase(it);
+}
+
+Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const TabServices& services,
+                              const NativeTabWebviewBounds& bounds) {
+  const std::string label = tab_webview_label(bounds.tabId);
+
+  // The guard runs on every call, so a blocked host or a stripped parameter is counted
+  // again each time the page re-sends the same address.
+  auto clean = services.guard(bounds.url);
+  if (!clean) return Error{clean.error()};
+  const std::string& clean_url = *clean;
+  auto parsed = url::parse(clean_url);
+  if (!parsed) return Error{std::string(kInvalidUrlPrefix) + parsed.error()};
+
+  hide_others(shell, registry, label);
+
+  if (shell.webview_exists(label)) {
+    shell.request(label, shell::req::Move{bounds.x, bounds.y});
+    shell.request(label, shell::req::Resize{bounds.width, bounds.height});
+    if (registry.store_if_changed(label, clean_url)) {
+      shell.request(label, shell::req::Navigate{parsed->href()});
+      // Posted after the navigation, so it runs in the new document's context.
+      std::string bundle = services.scripts_for_url(clean_url);
+      if (!bundle.empty()) shell.request(label, shell::req::Evaluate{std::move(bundle)});
+    }
+    if (bounds.visible) {
+      shell.request(label, shell::req::Show{});
+    } else {
+      shell.request(label, shell::req::Hide{});
+    }
+    return {};
+  }
+
+  // A hidden tab without a web view stays without one.
+  if (!bounds.visible) return {};
+  if (!shell.window_exists(shell::kMainLabel)) return Error{std::string(kMainWindowNotFound)};
+
+  shell::ChildWebviewSpec spec;
+  spec.label = label;
+  spec.url = parsed->href();
+  spec.init_script = services.init_script(services.scripts_for_url(clean_url));
+  spec.rect = {bounds.x, bounds.y, bounds.width, bounds.height};
+  // Waits for the UI thread; the registry is not locked here.
+  auto created = shell.add_child_webview(shell::kMainLabel, std::move(spec));
+  if (!created) return Error{std::string(kMountFailedPrefix) + created.error()};
+
+  (void)registry.store_if_changed(label, clean_url);
+  shell.request(label, shell::req::Show{});
+  return {};
+}
+
+void hide_all_tab_webviews(shell::Shell& shell, const TabRegistry& registry) {
+  registry.for_each_locked([&](const std::string& label) {
+    if (shell.webview_exists(label)) shell.request(label, shell::req::Hide{});
+  });
+}
+
+void close_tab_webview(shell::Shell& shell, TabRegistry& registry, std::string_view tab_id) {
+  const std::string label = tab_webview_label(tab_id);
+  registry.erase(label);
+  if (!shell.webview_exists(label)) return;
+  // All web views share one profile: this clears the other tabs' and the main view's data too.
+  shell.request(label, shell::req::ClearBrowsingData{});
+  shell.request(label, shell::req::Close{});
+}
+
+void reload_tab_webview(shell::Shell& shell, std::string_view tab_id) {
+  const std::string label = tab_webview_label(tab_id);
+  if (shell.webview_exists(label)) shell.request(label, shell::req::Reload{});
+}
+
+}  // namespace tovren::tabs
