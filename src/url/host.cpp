@@ -29,9 +29,13 @@ bool is_forbidden_host(unsigned char c) {
 }
 
 // https://url.spec.whatwg.org/#forbidden-domain-code-point
-bool is_forbidden_domain(unsigned char c) {
-  return is_forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F;
+constexpr std::array<bool, 256> make_forbidden_domain_table() {
+  std::array<bool, 256> t{};
+  for (unsigned c = 0; c < 0x20; ++c) t[c] = true;
+  for (unsigned char c : std::string_view(" #/:<>?@[\\]^|%\x7f")) t[c] = true;
+  return t;
 }
+constexpr std::array<bool, 256> kForbiddenDomain = make_forbidden_domain_table();
 
 using IPv6Address = std::array<std::uint16_t, 8>;
 
@@ -253,21 +257,32 @@ void serialize_ipv4(std::uint32_t address, std::string& out) {
 // https://url.spec.whatwg.org/#concept-domain-to-ascii with beStrict false.
 const char* domain_to_ascii(std::string_view domain, std::string& out) {
   const std::size_t start = out.size();
+  // 1. An ASCII domain is only lower-cased: "xn--" labels in it are taken as they are, without
+  // checking that they are valid Punycode, as browsers do. Lower-case in place and check for
+  // forbidden code points in the same pass.
+  out.append(domain);
   bool ascii = true;
-  for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    // 1. An ASCII domain is only lower-cased: "xn--" labels in it are taken as they are, without
-    // checking that they are valid Punycode, as browsers do.
-    for (char c : domain) out.push_back(ascii_lower(c));
-  } else if (const char* err = uts46_to_ascii(domain, out)) {
-    // 2-3.
-    return err;
+  bool forbidden = false;
+  for (std::size_t i = start; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    out[i] = ascii_lower(static_cast<char>(c));
+    forbidden |= kForbiddenDomain[c];
+  }
+  if (!ascii) {
+    // 2-3. UTS #46 ToASCII. What the ASCII prefix flagged no longer counts: "<" followed by
+    // U+0338 normalizes to "≮".
+    out.resize(start);
+    forbidden = false;
+    if (const char* err = uts46_to_ascii(domain, out)) return err;
+    for (std::size_t i = start; i < out.size(); ++i) forbidden |= kForbiddenDomain[static_cast<unsigned char>(out[i])];
   }
   // 4-5.
   if (out.size() == start) return "empty host";
-  for (std::size_t i = start; i < out.size(); ++i) {
-    if (is_forbidden_domain(static_cast<unsigned char>(out[i]))) return "invalid domain character";
-  }
+  if (forbidden) return "invalid domain character";
   return nullptr;
 }
 

@@ -5,8 +5,10 @@
 // every non-ASCII byte is in every percent-encode set, so encoding a code point byte by byte gives
 // the same result as encoding it whole. Input that is not well-formed UTF-8 is first rewritten
 // with U+FFFD for each bad sequence.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -125,6 +127,84 @@ bool is_double_dot_segment(std::string_view s) {
   return dot_at(i) && dot_at(i) && i == s.size();
 }
 
+// Delimiters the states stop at, one bit each, so that the states can skip over runs of
+// ordinary bytes with one table lookup per byte.
+enum Stop : std::uint8_t {
+  kStopSlash = 1,
+  kStopQuestion = 2,
+  kStopHash = 4,
+  kStopBackslash = 8,
+  kStopColon = 16,
+  kStopBracket = 32,
+  kStopAt = 64,
+  kStopSpace = 128,
+};
+
+constexpr std::array<std::uint8_t, 256> make_stop_table() {
+  std::array<std::uint8_t, 256> t{};
+  t['/'] = kStopSlash;
+  t['?'] = kStopQuestion;
+  t['#'] = kStopHash;
+  t['\\'] = kStopBackslash;
+  t[':'] = kStopColon;
+  t['['] = kStopBracket;
+  t[']'] = kStopBracket;
+  t['@'] = kStopAt;
+  t[' '] = kStopSpace;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kStopTable = make_stop_table();
+
+inline std::ptrdiff_t skip_to_stop(const char* s, std::ptrdiff_t p, std::ptrdiff_t n, std::uint8_t stops) {
+  while (p < n && !(kStopTable[static_cast<unsigned char>(s[p])] & stops)) ++p;
+  return p;
+}
+
+// Appends s[p, n) to `out` up to the first byte in `stops`, percent-encoding the bytes in `set`;
+// returns where it stopped.
+std::ptrdiff_t append_encoded_until(std::string& out, const char* s, std::ptrdiff_t p, std::ptrdiff_t n,
+                                    EncodeSet set, std::uint8_t stops) {
+  const std::uint8_t bit = detail::set_bit(set);
+  while (p < n) {
+    const std::ptrdiff_t run = p;
+    std::uint8_t enc = 0;
+    std::uint8_t stop = 0;
+    while (p < n) {
+      const auto c = static_cast<unsigned char>(s[p]);
+      enc = detail::kEncodeTable[c] & bit;
+      stop = kStopTable[c] & stops;
+      if (enc | stop) break;
+      ++p;
+    }
+    out.append(s + run, static_cast<std::size_t>(p - run));
+    if (p == n || stop) break;
+    detail::append_percent_byte(out, static_cast<unsigned char>(s[p++]));
+  }
+  return p;
+}
+
+// True when `in` has a tab, newline or non-ASCII byte. Eight bytes at a time: a word with no
+// byte >= 0x80 and no byte < 0x0E cannot have one; words that might are checked byte by byte.
+bool needs_cleaning(std::string_view in) {
+  const char* p = in.data();
+  const std::size_t n = in.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    if (((x | ((x - 0x0E0E0E0E0E0E0E0EULL) & ~x)) & 0x8080808080808080ULL) != 0) break;
+  }
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x80 || c == '\t' || c == '\n' || c == '\r') return true;
+  }
+  return false;
+}
+
+bool is_scheme_char(unsigned char c) {
+  return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+}
+
 }  // namespace
 
 // Collects the URL record while the state machine runs, then writes the href once. One
@@ -241,9 +321,10 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
         break;
 
       case State::kScheme:
-        if (c != kEof && (is_ascii_alpha(static_cast<unsigned char>(c)) ||
-                          is_ascii_digit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) {
-          scheme_.push_back(ascii_lower(static_cast<char>(c)));
+        if (c != kEof && is_scheme_char(static_cast<unsigned char>(c))) {
+          std::ptrdiff_t q = p;
+          while (q < n && is_scheme_char(static_cast<unsigned char>(s[q]))) scheme_.push_back(ascii_lower(s[q++]));
+          p = q - 1;
         } else if (c == ':') {
           kind_ = classify_scheme(scheme_);
           if (kind_ == SchemeKind::kFile) {
@@ -381,10 +462,9 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
           p = buf_start - 1;
           state = State::kHost;
         } else {
-          // Scan ahead to the next character that matters here.
-          std::ptrdiff_t q = p + 1;
-          while (q < n && s[q] != '@' && s[q] != '/' && s[q] != '?' && s[q] != '#' && !(s[q] == '\\' && special())) ++q;
-          p = q - 1;
+          // Skip ahead to the next character that matters here.
+          p = skip_to_stop(s, p + 1, n, kStopAt | kStopSlash | kStopQuestion | kStopHash |
+                                            (special() ? kStopBackslash : 0)) - 1;
         }
         break;
 
@@ -409,6 +489,8 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
+          p = skip_to_stop(s, p + 1, n, kStopColon | kStopBracket | kStopSlash | kStopQuestion | kStopHash |
+                                            (special() ? kStopBackslash : 0)) - 1;
         }
         break;
 
@@ -549,19 +631,8 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
           if (c == '?') start_query(state);
           if (c == '#') start_fragment(state);
         } else {
-          std::ptrdiff_t q = p;
-          const bool backslash_ends = special();
-          while (q < n) {
-            const auto ch = static_cast<unsigned char>(s[q]);
-            if (ch == '/' || ch == '?' || ch == '#' || (ch == '\\' && backslash_ends)) break;
-            if (detail::needs_encoding(ch, EncodeSet::kPath)) {
-              detail::append_percent_byte(path_, ch);
-            } else {
-              path_.push_back(static_cast<char>(ch));
-            }
-            ++q;
-          }
-          p = q - 1;
+          p = append_encoded_until(path_, s, p, n, EncodeSet::kPath,
+                                   kStopSlash | kStopQuestion | kStopHash | (special() ? kStopBackslash : 0)) - 1;
         }
         break;
       }
@@ -576,11 +647,7 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
           const bool before_delimiter = p + 1 < n && (s[p + 1] == '?' || s[p + 1] == '#');
           path_.append(before_delimiter ? "%20" : " ");
         } else if (c != kEof) {
-          std::ptrdiff_t q = p;
-          while (q < n && s[q] != '?' && s[q] != '#' && s[q] != ' ') ++q;
-          detail::append_encoded(path_, std::string_view(s + p, static_cast<std::size_t>(q - p)),
-                                 EncodeSet::kC0Control);
-          p = q - 1;
+          p = append_encoded_until(path_, s, p, n, EncodeSet::kC0Control, kStopQuestion | kStopHash | kStopSpace) - 1;
         }
         break;
 
@@ -588,11 +655,8 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
         if (c == '#') {
           start_fragment(state);
         } else if (c != kEof) {
-          std::ptrdiff_t q = p;
-          while (q < n && s[q] != '#') ++q;
-          detail::append_encoded(query_, std::string_view(s + p, static_cast<std::size_t>(q - p)),
-                                 special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
-          p = q - 1;
+          p = append_encoded_until(query_, s, p, n, special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery,
+                                   kStopHash) - 1;
         }
         break;
 
@@ -681,15 +745,11 @@ Result<Url> parse(std::string_view input, const Url* base) {
   // Tabs and newlines anywhere are dropped too, and bad UTF-8 becomes U+FFFD; most inputs have
   // neither and are parsed in place.
   thread_local std::string cleaned;
-  for (char ch : input) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80 || c == '\t' || c == '\n' || c == '\r') {
-      cleaned.clear();
-      if (cleaned.capacity() > (1u << 16)) cleaned.shrink_to_fit();
-      detail::append_sanitized_utf8(cleaned, input, /*drop_tab_newline=*/true);
-      input = cleaned;
-      break;
-    }
+  if (needs_cleaning(input)) {
+    cleaned.clear();
+    if (cleaned.capacity() > (1u << 16)) cleaned.shrink_to_fit();
+    detail::append_sanitized_utf8(cleaned, input, /*drop_tab_newline=*/true);
+    input = cleaned;
   }
 
   thread_local UrlBuilder builder;
