@@ -12,6 +12,11 @@ declare global {
   }
 }
 
+/** Text of the rejection when the page runs outside the desktop shell. */
+export const BRIDGE_UNAVAILABLE = "The native bridge is unavailable outside the desktop shell.";
+
+// The shell defines one frozen object at document start, in the main window only. It serves
+// both as the public script API and as the internal bridge: there is nothing else to look for.
 function shellInvoke(): InvokeFn | undefined {
   const bridge = typeof window === "undefined" ? undefined : window.__TOVREN__;
   return typeof bridge?.invoke === "function" ? bridge.invoke : undefined;
@@ -22,14 +27,31 @@ export function isNativeShell(): boolean {
   return shellInvoke() !== undefined;
 }
 
-/** Calls a native command; rejects with the native error text. */
+/**
+ * Calls a native command. Resolves with the command's JSON value; rejects with the native
+ * error text (the shell rejects with the text itself), or with an Error when there is no shell.
+ */
 export function invokeNative<T = unknown>(
   command: string,
   args: Record<string, unknown> = {},
 ): Promise<T> {
   const invoke = shellInvoke();
   if (!invoke) {
-    return Promise.reject(new Error("The native bridge is unavailable outside the desktop shell."));
+    return Promise.reject(new Error(BRIDGE_UNAVAILABLE));
   }
-  return invoke(command, args) as Promise<T>;
+  try {
+    return Promise.resolve(invoke(command, args)) as Promise<T>;
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
+/** The text of a rejection, whether the shell gave a string or something threw an Error. */
+export function errorText(e: unknown): string {
+  if (typeof e === "string") return e;
+  if (e instanceof Error) return e.message;
+  if (e && typeof e === "object" && typeof (e as { message?: unknown }).message === "string") {
+    return (e as { message: string }).message;
+  }
+  return "";
 }

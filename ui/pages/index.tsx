@@ -1,12 +1,5 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { BridgeProbe } from "../components/BridgeProbe";
+import { BrowserPage } from "../components/browser/BrowserPage";
+import { mountPage } from "./mount";
 
-const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <BridgeProbe />
-    </StrictMode>,
-  );
-}
+// The root opens straight into the browser.
+mountPage("index", <BrowserPage />);

@@ -1,0 +1,47 @@
+// The maker's cloud service: a fallback data source and the home of cloud-only features.
+// Every request here is allowed to fail; callers fall back on their own.
+
+/** Origin of the cloud service, fixed at build time. */
+export const cloudOrigin: string = __TOVREN_CLOUD_ORIGIN__.replace(/\/+$/, "");
+
+/** An answer of the cloud service: its status and its body read as JSON (null when not JSON). */
+export interface CloudAnswer {
+  ok: boolean;
+  status: number;
+  body: unknown;
+}
+
+/** Sends one request to the cloud origin; throws only when the request itself fails. */
+export async function cloudRequest(path: string, init?: RequestInit): Promise<CloudAnswer> {
+  const response = await fetch(cloudOrigin + path, init);
+  let body: unknown = null;
+  try {
+    body = await response.json();
+  } catch {
+    body = null;
+  }
+  return { ok: response.ok, status: response.status, body };
+}
+
+export function cloudGet(path: string): Promise<CloudAnswer> {
+  return cloudRequest(path);
+}
+
+export function cloudPost(path: string, payload: unknown): Promise<CloudAnswer> {
+  return cloudRequest(path, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(payload),
+  });
+}
+
+export function isRecord(v: unknown): v is Record<string, unknown> {
+  return typeof v === "object" && v !== null && !Array.isArray(v);
+}
+
+/** The list under `key` of a successful JSON object answer, else null. */
+export function listField<T>(answer: CloudAnswer, key: string): T[] | null {
+  if (!answer.ok || !isRecord(answer.body)) return null;
+  const list = answer.body[key];
+  return Array.isArray(list) ? (list as T[]) : null;
+}

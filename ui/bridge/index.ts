@@ -1,0 +1,8 @@
+// Everything the pages use to reach the native core and the cloud service.
+export { invokeNative, isNativeShell, errorText } from "./native";
+export { cloudOrigin } from "./cloud";
+export { detectFormFactor, isDesktopNative, useFormFactor, type FormFactor } from "./formFactor";
+export * from "./commands";
+export { isolateInGhost, type GhostIsolation } from "./ghost";
+export { speakText, generateImageUrl } from "./media";
+export type * from "./types";

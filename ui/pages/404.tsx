@@ -1,0 +1,4 @@
+import { NotFoundPage } from "../components/pages/NotFoundPage";
+import { mountPage } from "./mount";
+
+mountPage("404", <NotFoundPage />);
