@@ -1,0 +1,261 @@
+// Default-browser registration on freedesktop systems: a desktop entry that declares the
+// http/https scheme handlers, xdg-mime to make it the handler, and the desktop's own
+// default-applications settings so the user can confirm the choice.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "os_integration/os_integration.hpp"
+
+extern char** environ;
+
+namespace tovren::os_integration {
+namespace {
+
+using Argv = std::vector<std::string>;
+
+// Owns the posix_spawn file actions for a child whose standard streams go to /dev/null.
+class QuietStreams {
+ public:
+  QuietStreams() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
+  }
+  ~QuietStreams() { posix_spawn_file_actions_destroy(&actions_); }
+  QuietStreams(const QuietStreams&) = delete;
+  QuietStreams& operator=(const QuietStreams&) = delete;
+  const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+// Starts `argv[0]` (looked up in PATH) with exactly these arguments: no shell is involved, so
+// nothing in an argument is ever interpreted. Returns the child's pid, or nullopt when it
+// could not be started (glibc reports a failed exec here too).
+std::optional<pid_t> spawn(const Argv& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  QuietStreams streams;
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], streams.get(), nullptr, args.data(), environ) != 0) return std::nullopt;
+  return pid;
+}
+
+// Runs a child to its end; true when it exited with status 0.
+bool run_to_success(const Argv& argv) {
+  auto pid = spawn(argv);
+  if (!pid) return false;
+  int status = 0;
+  while (::waitpid(*pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Settings windows stay open until the user closes them, so they are not waited for. A tool
+// that gives up at once (no display, unknown panel) counts as not opened.
+bool open_settings_window(const Argv& argv) {
+  auto pid = spawn(argv);
+  if (!pid) return false;
+  using namespace std::chrono_literals;
+  for (auto waited = 0ms; waited < 400ms; waited += 20ms) {
+    int status = 0;
+    pid_t r = ::waitpid(*pid, &status, WNOHANG);
+    if (r == *pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (r < 0 && errno != EINTR) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  // Still open: reap it whenever the user closes it.
+  std::thread([p = *pid] {
+    int status = 0;
+    while (::waitpid(p, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+// The default-applications settings of the common desktops, in the order tried.
+const std::array<Argv, 4>& settings_tools() {
+  static const std::array<Argv, 4> tools{
+      Argv{"gnome-control-center", "default-apps"},
+      Argv{"systemsettings", "kcm_componentchooser"},
+      Argv{"systemsettings5", "componentchooser"},
+      Argv{"xfce4-mime-settings"},
+  };
+  return tools;
+}
+
+bool open_default_apps_settings() {
+  for (const Argv& tool : settings_tools()) {
+    if (open_settings_window(tool)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> non_empty_env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return std::nullopt;
+  return std::string(v);
+}
+
+// mkdir -p; new folders are private to the user, as the XDG base directories ask.
+bool make_dirs(const std::string& path) {
+  for (std::size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != '/') continue;
+    std::string prefix = path.substr(0, pos);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+struct FdCloser {
+  int fd = -1;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Writes `content` to `path` through a temporary file in the same folder, so a reader never
+// sees half an entry. Returns the system's description of a failure.
+Result<void> write_file_atomically(const std::string& dir, const std::string& path, const std::string& content) {
+  if (!make_dirs(dir)) return Error{std::strerror(errno)};
+  std::string tmp = dir + "/.tovren-browser.desktop.XXXXXX";
+  FdCloser file{::mkstemp(tmp.data())};
+  if (file.fd < 0) return Error{std::strerror(errno)};
+  auto fail = [&tmp](int err) -> Result<void> {
+    ::unlink(tmp.c_str());
+    return Error{std::strerror(err)};
+  };
+  if (::fchmod(file.fd, 0644) != 0) return fail(errno);
+  std::size_t done = 0;
+  while (done < content.size()) {
+    ssize_t n = ::write(file.fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(file.fd) != 0) {
+    file.fd = -1;
+    return fail(errno);
+  }
+  file.fd = -1;
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
+  return {};
+}
+
+}  // namespace
+
+Json DefaultBrowserRegistration::to_json() const {
+  Json j;
+  j["registered"] = registered;
+  j["openedOsSettings"] = opened_os_settings;
+  j["message"] = message;
+  return j;
+}
+
+RegistrationTarget RegistrationTarget::for_this_process() {
+  RegistrationTarget target;
+  // XDG base directories: a relative XDG_DATA_HOME is ignored.
+  auto data_home = non_empty_env("XDG_DATA_HOME");
+  if (!data_home || data_home->front() != '/') {
+    auto home = non_empty_env("HOME");
+    data_home = home ? std::optional(*home + "/.local/share") : std::nullopt;
+  }
+  if (data_home) target.applications_dir = *data_home + "/applications";
+
+  std::string exe(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n > 0 && static_cast<std::size_t>(n) < exe.size()) {
+    exe.resize(static_cast<std::size_t>(n));
+    target.executable = search::decode_utf8_lossy(exe);
+  } else {
+    target.executable = "tovren-browser";
+  }
+  return target;
+}
+
+// Desktop Entry Specification, "The Exec key": inside a double-quoted argument the characters
+// '"', '`', '$' and '\' are escaped with a backslash, and a literal '%' is written "%%". The
+// value as a whole then follows the string escapes ("\\", "\n", "\t", "\r"), which is applied
+// first when the file is read, so every quoting backslash is itself doubled.
+std::string desktop_exec_line(std::string_view executable) {
+  std::string quoted = "\"";
+  for (char c : executable) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string value;
+  for (char c : quoted) {
+    switch (c) {
+      case '\\': value += "\\\\"; break;
+      case '\n': value += "\\n"; break;
+      case '\t': value += "\\t"; break;
+      case '\r': value += "\\r"; break;
+      default: value += c;
+    }
+  }
+  return value + " %u";
+}
+
+std::string desktop_entry(std::string_view executable) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.0\n"
+         "Name=Tovren Keelstone Browser\n"
+         "GenericName=Web Browser\n"
+         "Exec=" + desktop_exec_line(executable) + "\n"
+         "Terminal=false\n"
+         "StartupNotify=true\n"
+         "Categories=Network;WebBrowser;\n"
+         "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n";
+}
+
+DefaultBrowserRegistration register_default_browser(const RegistrationTarget& target) {
+  DefaultBrowserRegistration result;
+  if (!target.applications_dir) {
+    result.message =
+        "Nothing was registered because neither XDG_DATA_HOME nor HOME tells where desktop entries go.";
+    return result;
+  }
+  const std::string path = *target.applications_dir + "/" + std::string(kDesktopEntryName);
+  if (auto written = write_file_atomically(*target.applications_dir, path, desktop_entry(target.executable));
+      !written) {
+    result.message = "Nothing was registered because " + path + " could not be written: " + written.error() + ".";
+    return result;
+  }
+
+  const std::string entry(kDesktopEntryName);
+  // Both handlers are always attempted; one failing does not skip the other.
+  bool http = run_to_success({"xdg-mime", "default", entry, "x-scheme-handler/http"});
+  bool https = run_to_success({"xdg-mime", "default", entry, "x-scheme-handler/https"});
+  result.registered = http && https;
+  result.opened_os_settings = open_default_apps_settings();
+
+  const std::string settings = result.opened_os_settings
+                                   ? " and opened the desktop's default-applications settings."
+                                   : ", and no default-applications settings could be opened.";
+  result.message = result.registered
+                       ? "Registered " + path + " as the http and https handler with xdg-mime" + settings
+                       : "Wrote " + path + " but xdg-mime could not make it the http and https handler" + settings;
+  return result;
+}
+
+}  // namespace tovren::os_integration

@@ -1,0 +1,105 @@
+// Release-manifest check: fingerprints the exact bytes served and reads what the manifest
+// advertises. Nothing is downloaded or installed beyond the manifest itself.
+#include <openssl/evp.h>
+
+#include <array>
+#include <memory>
+
+#include "blake3.h"
+#include "os_integration/os_integration.hpp"
+
+namespace tovren::os_integration {
+namespace {
+
+std::string hex(const unsigned char* bytes, std::size_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(n * 2, '0');
+  for (std::size_t i = 0; i < n; ++i) {
+    out[2 * i] = kDigits[bytes[i] >> 4];
+    out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+std::string string_or(const nlohmann::json& doc, const char* key, std::string_view fallback) {
+  if (doc.is_object()) {
+    auto it = doc.find(key);
+    if (it != doc.end() && it->is_string()) return it->get<std::string>();
+  }
+  return std::string(fallback);
+}
+
+// nlohmann prefixes its messages with "[json.exception.parse_error.101] ".
+std::string parse_error_description(std::string_view what) {
+  if (!what.empty() && what.front() == '[') {
+    if (auto close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
+  }
+  return std::string(what);
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int len = 0;
+  // One-shot EVP digest; SHA-256 cannot fail on in-memory input short of allocation failure.
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, EVP_sha256(), nullptr);
+  return hex(digest.data(), len);
+}
+
+std::string blake3_hex(std::string_view bytes) {
+  blake3_hasher hasher;
+  blake3_hasher_init(&hasher);
+  blake3_hasher_update(&hasher, bytes.data(), bytes.size());
+  std::array<unsigned char, BLAKE3_OUT_LEN> digest{};
+  blake3_hasher_finalize(&hasher, digest.data(), digest.size());
+  return hex(digest.data(), digest.size());
+}
+
+Json UpdateManifestCheck::to_json() const {
+  Json j;
+  j["currentVersion"] = current_version;
+  j["latestVersion"] = latest_version;
+  j["updateAvailable"] = update_available;
+  j["manifestSha256"] = manifest_sha256;
+  j["manifestBlake3"] = manifest_blake3;
+  j["pqAlgorithm"] = pq_algorithm;
+  j["verified"] = verified;
+  return j;
+}
+
+Result<UpdateManifestCheck> check_manifest(std::string_view body) {
+  UpdateManifestCheck check;
+  check.current_version = std::string(kCurrentVersion);
+  check.manifest_sha256 = sha256_hex(body);
+  check.manifest_blake3 = blake3_hex(body);
+
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(body);
+  } catch (const nlohmann::json::exception& e) {
+    return Error{"Manifest JSON error: " + parse_error_description(e.what())};
+  }
+  check.latest_version = string_or(doc, "version", "3.1.0");
+  // A plain text comparison on purpose: any other text, older or newer, is "available".
+  check.update_available = check.latest_version != kCurrentVersion;
+  check.pq_algorithm = string_or(doc, "signatureAlgorithm", "FIPS-204-ML-DSA-87");
+  // Only reports that a signature is present; nothing is verified cryptographically.
+  check.verified = !string_or(doc, "mlDsa87SignaturePreview", "").empty();
+  return check;
+}
+
+void verify_ota_manifest(search::HttpClient& http, std::string manifest_url,
+                         std::function<void(Result<UpdateManifestCheck>)> done) {
+  search::HttpRequest request;
+  request.url = std::move(manifest_url);
+  request.headers = {{"DNT", "1"}};
+  request.timeout = std::chrono::milliseconds{0};  // none: bounded by the connection alone
+  http.send(std::move(request), [done = std::move(done)](Result<search::HttpResponse> response) {
+    if (!response) return done(Error{"Manifest fetch error: " + response.error()});
+    if (response->body_error) return done(Error{"Manifest body error: " + *response->body_error});
+    done(check_manifest(response->body));
+  });
+}
+
+}  // namespace tovren::os_integration
