@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "url/builder.hpp"
 #include "url/encoding.hpp"
 #include "url/host.hpp"
 #include "url/url.hpp"
@@ -21,89 +22,17 @@ namespace tovren::url {
 using detail::ascii_lower;
 using detail::is_ascii_alpha;
 using detail::is_ascii_digit;
+using detail::is_normalized_windows_drive_letter;
+using detail::is_windows_drive_letter;
+using detail::starts_with_windows_drive_letter;
+using detail::classify_scheme;
+using detail::default_port;
+using detail::SchemeKind;
+using State = detail::ParserState;
 
 namespace {
 
-constexpr std::uint32_t kNpos = 0xFFFFFFFFu;
 constexpr int kEof = -1;
-
-enum class State : std::uint8_t {
-  kSchemeStart,
-  kScheme,
-  kNoScheme,
-  kSpecialRelativeOrAuthority,
-  kPathOrAuthority,
-  kRelative,
-  kRelativeSlash,
-  kSpecialAuthoritySlashes,
-  kSpecialAuthorityIgnoreSlashes,
-  kAuthority,
-  kHost,
-  kPort,
-  kFile,
-  kFileSlash,
-  kFileHost,
-  kPathStart,
-  kPath,
-  kOpaquePath,
-  kQuery,
-  kFragment,
-};
-
-enum class SchemeKind : std::uint8_t { kNotSpecial, kHttp, kHttps, kWs, kWss, kFtp, kFile };
-
-// https://url.spec.whatwg.org/#special-scheme
-SchemeKind classify_scheme(std::string_view s) {
-  switch (s.size()) {
-    case 2:
-      if (s == "ws") return SchemeKind::kWs;
-      break;
-    case 3:
-      if (s == "wss") return SchemeKind::kWss;
-      if (s == "ftp") return SchemeKind::kFtp;
-      break;
-    case 4:
-      if (s == "http") return SchemeKind::kHttp;
-      if (s == "file") return SchemeKind::kFile;
-      break;
-    case 5:
-      if (s == "https") return SchemeKind::kHttps;
-      break;
-    default:
-      break;
-  }
-  return SchemeKind::kNotSpecial;
-}
-
-int default_port(SchemeKind k) {
-  switch (k) {
-    case SchemeKind::kHttp:
-    case SchemeKind::kWs:
-      return 80;
-    case SchemeKind::kHttps:
-    case SchemeKind::kWss:
-      return 443;
-    case SchemeKind::kFtp:
-      return 21;
-    default:
-      return -1;
-  }
-}
-
-// https://url.spec.whatwg.org/#windows-drive-letter
-bool is_windows_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
-}
-
-bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_drive_letter(s) && s[1] == ':'; }
-
-// https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
-bool starts_with_windows_drive_letter(std::string_view s) {
-  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
-  if (s.size() == 2) return true;
-  const char c = s[2];
-  return c == '/' || c == '\\' || c == '?' || c == '#';
-}
 
 bool is_single_dot_segment(std::string_view s) {
   return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e');
@@ -206,83 +135,6 @@ bool is_scheme_char(unsigned char c) {
 }
 
 }  // namespace
-
-// Collects the URL record while the state machine runs, then writes the href once. One
-// instance per thread is reused so that parsing does not allocate for the scratch strings.
-class UrlBuilder {
- public:
-  void reset();
-  const char* run(std::string_view in, const Url* base);
-  [[nodiscard]] Result<Url> finish() const;
-
- private:
-  bool special() const { return kind_ != SchemeKind::kNotSpecial; }
-  void set_scheme(std::string_view s) {
-    scheme_.assign(s);
-    kind_ = classify_scheme(s);
-  }
-  void copy_authority(const Url& base) {
-    username_.assign(base.username());
-    password_.assign(base.password());
-    host_type_ = base.host_type();
-    host_.assign(base.hostname());
-    port_ = base.port() ? *base.port() : -1;
-  }
-  void copy_query(const Url& base) {
-    const auto q = base.query();
-    has_query_ = q.has_value();
-    query_.assign(q ? *q : std::string_view{});
-  }
-  void start_query(State& state) {
-    has_query_ = true;
-    query_.clear();
-    state = State::kQuery;
-  }
-  void start_fragment(State& state) {
-    has_fragment_ = true;
-    fragment_.clear();
-    state = State::kFragment;
-  }
-  // https://url.spec.whatwg.org/#shorten-a-urls-path
-  void shorten_path() {
-    if (kind_ == SchemeKind::kFile && path_.size() == 3 && path_[0] == '/' &&
-        is_normalized_windows_drive_letter(std::string_view(path_).substr(1))) {
-      return;
-    }
-    const std::size_t slash = path_.rfind('/');
-    if (slash != std::string::npos) path_.resize(slash);
-  }
-
-  std::string scheme_;
-  SchemeKind kind_ = SchemeKind::kNotSpecial;
-  std::string username_;
-  std::string password_;
-  HostType host_type_ = HostType::kNone;
-  std::string host_;  // serialized
-  std::int32_t port_ = -1;
-  // The path list kept serialized: "/" before each segment. Segments never contain "/", so the
-  // list and this string map one to one; an opaque path is kept as is.
-  std::string path_;
-  bool opaque_path_ = false;
-  bool has_query_ = false;
-  std::string query_;
-  bool has_fragment_ = false;
-  std::string fragment_;
-};
-
-void UrlBuilder::reset() {
-  // Keep the scratch capacity between parses, unless a huge input left a huge buffer behind.
-  for (std::string* s : {&scheme_, &username_, &password_, &host_, &path_, &query_, &fragment_}) {
-    s->clear();
-    if (s->capacity() > (1u << 16)) s->shrink_to_fit();
-  }
-  kind_ = SchemeKind::kNotSpecial;
-  host_type_ = HostType::kNone;
-  port_ = -1;
-  opaque_path_ = false;
-  has_query_ = false;
-  has_fragment_ = false;
-}
 
 // https://url.spec.whatwg.org/#concept-basic-url-parser
 const char* UrlBuilder::run(std::string_view in, const Url* base) {
@@ -672,66 +524,6 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
     ++p;
   }
   return nullptr;
-}
-
-// https://url.spec.whatwg.org/#concept-url-serializer
-Result<Url> UrlBuilder::finish() const {
-  const bool has_host = host_type_ != HostType::kNone;
-  const bool has_credentials = !username_.empty() || !password_.empty();
-  // 3. Without a host, a path starting with an empty segment would read back as a host.
-  const bool dot_slash = !has_host && !opaque_path_ && path_.size() > 1 && path_[0] == '/' && path_[1] == '/';
-  const std::size_t size = scheme_.size() + 1 +
-                           (has_host ? 2 + username_.size() + password_.size() + 2 + host_.size() + 6 : 0) +
-                           (dot_slash ? 2 : 0) + path_.size() + 1 + query_.size() + 1 + fragment_.size();
-  if (size >= kNpos) return Error{"URL too long"};
-
-  Url u;
-  std::string& h = u.href_;
-  h.reserve(size);
-  h.append(scheme_);
-  u.scheme_end_ = static_cast<std::uint32_t>(h.size());
-  h.push_back(':');
-  if (has_host) {
-    h.append("//");
-    h.append(username_);
-    u.username_end_ = static_cast<std::uint32_t>(h.size());
-    if (!password_.empty()) {
-      h.push_back(':');
-      h.append(password_);
-    }
-    if (has_credentials) h.push_back('@');
-    u.host_start_ = static_cast<std::uint32_t>(h.size());
-    h.append(host_);
-    u.host_end_ = static_cast<std::uint32_t>(h.size());
-    if (port_ >= 0) {
-      char buf[8];
-      int len = 0;
-      for (int v = port_; len == 0 || v != 0; v /= 10) buf[len++] = static_cast<char>('0' + v % 10);
-      h.push_back(':');
-      while (len > 0) h.push_back(buf[--len]);
-    }
-  } else {
-    u.username_end_ = u.host_start_ = u.host_end_ = static_cast<std::uint32_t>(h.size());
-  }
-  if (dot_slash) h.append("/.");
-  u.path_start_ = static_cast<std::uint32_t>(h.size());
-  h.append(path_);
-  u.query_start_ = kNpos;
-  if (has_query_) {
-    u.query_start_ = static_cast<std::uint32_t>(h.size());
-    h.push_back('?');
-    h.append(query_);
-  }
-  u.fragment_start_ = kNpos;
-  if (has_fragment_) {
-    u.fragment_start_ = static_cast<std::uint32_t>(h.size());
-    h.push_back('#');
-    h.append(fragment_);
-  }
-  u.port_ = port_;
-  u.host_type_ = host_type_;
-  u.opaque_path_ = opaque_path_;
-  return u;
 }
 
 Result<Url> parse(std::string_view input, const Url* base) {
