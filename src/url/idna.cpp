@@ -56,9 +56,9 @@ UChar32 updated_mapping(UChar32 c) {
   }
 }
 
-// Returns `domain` with the updated mappings applied, or an empty string when none applies.
-std::string apply_updated_mappings(std::string_view domain) {
-  std::string out;
+// Writes `domain` with the updated mappings applied to `out`; returns false, leaving `out`
+// alone, when none applies.
+bool apply_updated_mappings(std::string_view domain, std::string& out) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(domain.data());
   const auto n = static_cast<std::int32_t>(domain.size());
   std::int32_t i = 0;
@@ -83,7 +83,7 @@ std::string apply_updated_mappings(std::string_view domain) {
       out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
     }
   }
-  return out;
+  return changed;
 }
 
 }  // namespace
@@ -92,8 +92,8 @@ const char* uts46_to_ascii(std::string_view domain, std::string& out) {
   const UIDNA* idna = uts46();
   if (idna == nullptr) return "IDNA support unavailable";
   if (domain.size() > 0x7FFFFFF) return "invalid domain";
-  const std::string updated = apply_updated_mappings(domain);
-  if (!updated.empty()) domain = updated;
+  std::string updated;
+  if (apply_updated_mappings(domain, updated)) domain = updated;
   char stack_buf[256];
   std::string heap_buf;
   char* dest = stack_buf;

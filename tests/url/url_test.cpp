@@ -225,7 +225,8 @@ TEST(UrlErrors, SayWhatIsWrong) {
       {"https://[::1/", "invalid IPv6 address"},
       {"https://1.2.3.256/", "invalid IPv4 address"},
       {"https://a<b/", "invalid domain character"},
-      {"https://\xC2\xAD/", "empty host"},  // soft hyphen maps to nothing
+      {"https://\xC2\xAD/", "empty host"},      // soft hyphen maps to nothing
+      {"https://\xE3\x85\xA4/", "empty host"},  // so does a Hangul filler, since Unicode 16
       {"https://a\xE2\x80\x8C" "b/", "invalid international domain name"},  // ZWNJ out of context
   };
   for (const auto& c : cases) {
