@@ -19,7 +19,7 @@ ServiceEndpoints::ServiceEndpoints()
           {"wikidata-site", "https://www.wikidata.org"},
           {"cloud", TOVREN_CLOUD_ORIGIN},
           {"doh-cloudflare", "https://cloudflare-dns.com"},
-          {"doh-mullvad", "https://dns.mullvad.net"},
+          {"doh-mullvad", "https://adblock.dns.mullvad.net"},
           {"doh-quad9", "https://dns.quad9.net:5053"},
       } {}
 

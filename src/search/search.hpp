@@ -170,4 +170,69 @@ void news_search(HttpClient& client, std::string_view query, Done<std::vector<Ne
 // The articles of one RSS feed text (at most twelve items examined).
 [[nodiscard]] std::vector<NewsArticle> parse_news_feed(std::string_view feed);
 
+// ---------------------------------------------------------------------------------------
+// Images and videos.
+
+struct ImageResult {
+  std::string id;
+  std::string title;
+  std::string url;
+  std::string source = "Wikimedia Commons";
+  std::string source_url;
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
+  std::optional<std::string> license = "Verified Public / CC";
+};
+[[nodiscard]] Json to_json(const ImageResult& r);
+
+struct VideoResult {
+  std::string id;
+  std::string title;
+  std::string url;
+  std::string thumbnail;
+  std::string source = "YouTube";
+  std::string category = "Broadcast & Documentary";
+  std::string embed_url;
+};
+[[nodiscard]] Json to_json(const VideoResult& r);
+
+void image_search(HttpClient& client, std::string_view query, Done<std::vector<ImageResult>> done);
+void video_search(HttpClient& client, std::string_view query, Done<std::vector<VideoResult>> done);
+// The videos listed in a results page (at most twelve, from the first twenty entries).
+// `video_origin` and `thumb_origin` build the addresses; `query` gives the fallback title.
+[[nodiscard]] std::vector<VideoResult> parse_video_page(std::string_view page, const std::string& trimmed_query,
+                                                        const std::string& video_origin,
+                                                        const std::string& thumb_origin);
+
+// ---------------------------------------------------------------------------------------
+// Suggestions while typing, and the overview card.
+
+struct PredictiveSuggestions {
+  std::vector<std::string> suggestions;
+  std::optional<std::string> instant_answer;
+};
+[[nodiscard]] Json to_json(const PredictiveSuggestions& s);
+
+void predictive_search(HttpClient& client, std::string_view query, Done<PredictiveSuggestions> done);
+// The cloud service's overview when it gives one, else one built from the encyclopedia's
+// page summary, else null. `cloud_origin` replaces the configured cloud origin when given.
+void ai_overview(HttpClient& client, std::string_view query, Json results, std::optional<std::string> cloud_origin,
+                 Done<Json> done);
+
+// ---------------------------------------------------------------------------------------
+// Web sources.
+
+struct WebSource {
+  std::string id;
+  std::string name;
+  std::string url;
+  std::string category;
+  std::string description;
+  std::uint32_t trust_score = 0;
+  std::optional<std::string> badge;
+};
+[[nodiscard]] Json to_json(const WebSource& s);
+
+void web_sources(HttpClient& client, std::string_view query, Done<std::vector<WebSource>> done);
+
 }  // namespace tovren::search
