@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "page_tools/page_tools.hpp"
+
+using tovren::page_tools::inspect_html;
+using tovren::page_tools::page_headings;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+std::string read_fixture(const std::string& name) {
+  std::ifstream in(std::string(TOVREN_FIXTURES) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string words(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "w ";
+  return s;
+}
+
+}  // namespace
+
+TEST(PageHeadings, Rules) {
+  const std::string long_text(120, 'x');
+  struct Case {
+    const char* why;
+    std::string html;
+    Strings expected;
+  } cases[] = {
+      {"markup inside is cleaned", "<h1 class=t><span>A</span> <b>B</b></h1>", {"A B"}},
+      {"120 characters is too long; empty is dropped",
+       "<h1>" + long_text + "</h1><h2></h2><h2> <i></i> </h2><h2>kept</h2>", {"kept"}},
+      {"89 bytes kept, 90 dropped", "<h2>" + std::string(89, 'a') + "</h2><h2>" + std::string(90, 'b') + "</h2>",
+       {std::string(89, 'a')}},
+      {"length is counted in bytes, not characters", "<h1>" + repeat("\u00e9", 30) + std::string(30, 'a') + "</h1>", {}},
+      {"only the first four h1 pieces are looked at",
+       "<h1>1</h1><h1>2</h1><h1>3</h1><h1>4</h1><h1>5</h1><h1>6</h1>", {"1", "2", "3", "4"}},
+      {"a piece without its closing tag gives nothing but still uses up a slot",
+       "<h1>open<h1>a</h1><h1>b</h1><h1>c</h1><h1>d</h1>", {"a", "b", "c"}},
+      {"the closing tag must be in the same piece", "<h2>x<h2>y</h2>", {"y"}},
+      {"h1 texts come before h2 texts", "<h2>second</h2><h1>first</h1>", {"first", "second"}},
+      {"names match as prefixes, like the searches they are", "<h1x>odd</h1>", {"odd"}},
+      {"upper-case tags are not headings", "<H1>no</H1>", {}},
+      {"entities decode", "<h1>Tom &amp; Jerry</h1>", {"Tom & Jerry"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(page_headings(c.html), c.expected) << c.why;
+}
+
+TEST(InspectHtml, CountsAndReadingTime) {
+  struct Case {
+    const char* why;
+    std::string html;
+    std::uint64_t words, links, scripts;
+    const char* reading;
+  } cases[] = {
+      {"empty page", "", 0, 0, 0, "1 min"},
+      {"exactly one minute", words(220), 220, 0, 0, "1 min"},
+      {"one word more rounds up", words(221), 221, 0, 0, "2 min"},
+      {"script and style contents are words too", "<script>var a = 1;</script><style>p{}</style>", 5, 0, 1, "1 min"},
+      {"only \"<a \" is a link", "<a href=x>1</a><a\nhref=y>2</a><A HREF=z>3</A><abbr>4</abbr>", 4, 1, 0, "1 min"},
+      {"\"<script\" also counts <scripts>", "<script></script><scripts><SCRIPT>", 0, 0, 2, "1 min"},
+      {"unicode white space separates words", "a\u00a0b\u3000c\u2028d &nbsp;e", 5, 0, 0, "1 min"},
+  };
+  for (const Case& c : cases) {
+    auto p = inspect_html("https://x/", c.html, 0);
+    EXPECT_EQ(p.word_count, c.words) << c.why;
+    EXPECT_EQ(p.links_count, c.links) << c.why;
+    EXPECT_EQ(p.scripts_count, c.scripts) << c.why;
+    EXPECT_EQ(p.reading_time, c.reading) << c.why;
+  }
+}
+
+TEST(InspectHtml, TitleFallsBackToTheUrlOnlyWhenMissing) {
+  EXPECT_EQ(inspect_html("http://a/", "<p>no title</p>", 0).title, "http://a/");
+  EXPECT_EQ(inspect_html("http://a/", "<title></title>", 0).title, "");
+  EXPECT_EQ(inspect_html("http://a/", "<title>unclosed", 0).title, "http://a/");
+  EXPECT_EQ(inspect_html("http://a/", "<title lang=en> A &amp; <b>B</b> </title>", 0).title, "A & B");
+}
+
+TEST(InspectHtml, RecordAndSummary) {
+  auto p = inspect_html("http://example.test/page", "<title>Hi \"there\"</title><h1>Top</h1><a href=/>x</a>", 42);
+  EXPECT_EQ(tovren::page_tools::Json(p.to_json()).dump(),
+            R"({"url":"http://example.test/page","title":"Hi \"there\"","latencyMs":42,"wordCount":4,)"
+            R"("readingTime":"1 min","headings":["Top"],"linksCount":1,"scriptsCount":0,"isHttps":false,)"
+            R"("summary":"Native Keelstone inspector analyzed \"Hi \"there\"\" in 42 ms )" "\u2022 4 words \u2022 1 links "
+            "\u2022 0 script tags \u2022 Transport: Unencrypted HTTP.\"}");
+
+  // Only a case-sensitive "https://" at the very start counts.
+  for (auto [url, https] : std::vector<std::pair<std::string, bool>>{
+           {"https://a/", true}, {"HTTPS://a/", false}, {" https://a/", false}, {"http://a/", false}}) {
+    auto q = inspect_html(url, "", 0);
+    EXPECT_EQ(q.is_https, https) << url;
+    EXPECT_TRUE(q.summary.ends_with(https ? "Transport: HTTPS Encrypted." : "Transport: Unencrypted HTTP.")) << url;
+  }
+}
+
+TEST(InspectHtml, RealPages) {
+  struct Case {
+    const char* file;
+    const char* title;
+    std::uint64_t words, links, scripts;
+    const char* reading;
+    Strings headings;
+  } cases[] = {
+      {"page-wikipedia-article-new-zealand.html", "New Zealand - Wikipedia", 21997, 3356, 7, "100 min",
+       {"New Zealand", "Contents", "Etymology", "History", "Government and politics"}},
+      {"page-bbc-news-article.html", "Obama admits US gun laws are his 'biggest frustration' - BBC News", 6820, 269,
+       164, "31 min",
+       {"Obama admits US gun laws are his 'biggest frustration'", "Accessibility links", "BBC navigation", "More",
+        "News navigation"}},
+  };
+  for (const Case& c : cases) {
+    auto p = inspect_html("https://example.test/", read_fixture(c.file), 7);
+    EXPECT_EQ(p.title, c.title) << c.file;
+    EXPECT_EQ(p.word_count, c.words) << c.file;
+    EXPECT_EQ(p.links_count, c.links) << c.file;
+    EXPECT_EQ(p.scripts_count, c.scripts) << c.file;
+    EXPECT_EQ(p.reading_time, c.reading) << c.file;
+    EXPECT_EQ(p.headings, c.headings) << c.file;
+  }
+}
