@@ -2,7 +2,8 @@
 # Compares our URL parser with Node's built-in URL on the same inputs, in the same run:
 #   1. the WPT urltestdata inputs (with their bases),
 #   2. ~10,000 realistic URLs from gen_urls.mjs (seeded, so always the same list).
-# Prints ns per URL for both and the ratio ours/node. Builds in build-url-bench (Release).
+# Prints wall-clock ns per URL for both (fastest of many passes) and the ratio ours/node. Builds in build-url-bench
+# (Release). Both sides share the machine: run it on an idle one for figures worth quoting.
 # Usage: bench/url/run.sh [COUNT] [SEED]
 set -euo pipefail
 
@@ -27,8 +28,13 @@ node "$root/bench/url/gen_urls.mjs" "$count" "$seed" > "$work/generated.json"
 
 for set in wpt-corpus generated; do
   file="$work/$set.json"
-  ours=$("$build/bench/url/url_bench" "$file" --benchmark_min_time=1 --benchmark_format=json 2>/dev/null |
-    node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{const b=JSON.parse(s).benchmarks[0];
+  # Many repetitions of (nearly) single passes, keeping the fastest, as node_url_bench.mjs does.
+  ours=$("$build/bench/url/url_bench" "$file" --benchmark_min_time=0.002 --benchmark_repetitions=300 \
+      --benchmark_format=json 2>/dev/null |
+    node -e 'let s="";process.stdin.on("data",d=>s+=d).on("end",()=>{
+      // Aggregate rows may hold NaN (the spread of a constant zero), which JSON cannot.
+      const runs=JSON.parse(s.replace(/\bNaN\b/g, "null")).benchmarks.filter((b)=>b.run_type==="iteration");
+      const b=runs.reduce((x,y)=>(y.ns_per_url<x.ns_per_url?y:x));
       console.log(`${b.ns_per_url.toFixed(1)} ${b.urls} ${b.failures}`)})')
   read -r ours_ns urls ours_fail <<<"$ours"
   node_line=$(node "$root/bench/url/node_url_bench.mjs" "$file")

@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
   for (const auto& name : names) {
     sets.push_back(load(name));
     const auto& cases = sets.back();
+    // Wall-clock time, as node_url_bench.mjs measures, so that the two compare like for like.
     benchmark::RegisterBenchmark(("parse/" + name).c_str(),
-                                 [&cases](benchmark::State& st) { parse_all(st, cases); });
+                                 [&cases](benchmark::State& st) { parse_all(st, cases); })
+        ->UseRealTime();
   }
   int bargc = static_cast<int>(benchmark_args.size());
   benchmark::Initialize(&bargc, benchmark_args.data());

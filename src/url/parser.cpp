@@ -89,24 +89,36 @@ inline std::ptrdiff_t skip_to_stop(const char* s, std::ptrdiff_t p, std::ptrdiff
   return p;
 }
 
-// Appends s[p, n) to `out` up to the first byte in `stops`, percent-encoding the bytes in `set`;
-// returns where it stopped.
+// What the path, query and opaque-path states do with each byte: copy it, percent-encode it, or
+// stop there. One table per state and scheme kind, so the inner loop is a single lookup.
+enum : std::uint8_t { kCopy = 0, kEncode = 1, kEnd = 2 };
+using ByteActions = std::array<std::uint8_t, 256>;
+
+constexpr ByteActions make_actions(EncodeSet set, std::uint8_t stops) {
+  ByteActions t{};
+  for (unsigned c = 0; c < 256; ++c) {
+    t[c] = (kStopTable[c] & stops) ? kEnd : (detail::kEncodeTable[c] & detail::set_bit(set)) ? kEncode : kCopy;
+  }
+  return t;
+}
+
+constexpr ByteActions kSpecialPathActions =
+    make_actions(EncodeSet::kPath, kStopSlash | kStopQuestion | kStopHash | kStopBackslash);
+constexpr ByteActions kPathActions = make_actions(EncodeSet::kPath, kStopSlash | kStopQuestion | kStopHash);
+constexpr ByteActions kSpecialQueryActions = make_actions(EncodeSet::kSpecialQuery, kStopHash);
+constexpr ByteActions kQueryActions = make_actions(EncodeSet::kQuery, kStopHash);
+constexpr ByteActions kOpaquePathActions =
+    make_actions(EncodeSet::kC0Control, kStopQuestion | kStopHash | kStopSpace);
+
+// Appends s[p, n) to `out` up to the first kEnd byte, percent-encoding the kEncode ones; returns
+// where it stopped.
 std::ptrdiff_t append_encoded_until(std::string& out, const char* s, std::ptrdiff_t p, std::ptrdiff_t n,
-                                    EncodeSet set, std::uint8_t stops) {
-  const std::uint8_t bit = detail::set_bit(set);
+                                    const ByteActions& actions) {
   while (p < n) {
     const std::ptrdiff_t run = p;
-    std::uint8_t enc = 0;
-    std::uint8_t stop = 0;
-    while (p < n) {
-      const auto c = static_cast<unsigned char>(s[p]);
-      enc = detail::kEncodeTable[c] & bit;
-      stop = kStopTable[c] & stops;
-      if (enc | stop) break;
-      ++p;
-    }
+    while (p < n && actions[static_cast<unsigned char>(s[p])] == kCopy) ++p;
     out.append(s + run, static_cast<std::size_t>(p - run));
-    if (p == n || stop) break;
+    if (p == n || actions[static_cast<unsigned char>(s[p])] == kEnd) break;
     detail::append_percent_byte(out, static_cast<unsigned char>(s[p++]));
   }
   return p;
@@ -483,8 +495,7 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
           if (c == '?') start_query(state);
           if (c == '#') start_fragment(state);
         } else {
-          p = append_encoded_until(path_, s, p, n, EncodeSet::kPath,
-                                   kStopSlash | kStopQuestion | kStopHash | (special() ? kStopBackslash : 0)) - 1;
+          p = append_encoded_until(path_, s, p, n, special() ? kSpecialPathActions : kPathActions) - 1;
         }
         break;
       }
@@ -499,7 +510,7 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
           const bool before_delimiter = p + 1 < n && (s[p + 1] == '?' || s[p + 1] == '#');
           path_.append(before_delimiter ? "%20" : " ");
         } else if (c != kEof) {
-          p = append_encoded_until(path_, s, p, n, EncodeSet::kC0Control, kStopQuestion | kStopHash | kStopSpace) - 1;
+          p = append_encoded_until(path_, s, p, n, kOpaquePathActions) - 1;
         }
         break;
 
@@ -507,8 +518,7 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
         if (c == '#') {
           start_fragment(state);
         } else if (c != kEof) {
-          p = append_encoded_until(query_, s, p, n, special() ? EncodeSet::kSpecialQuery : EncodeSet::kQuery,
-                                   kStopHash) - 1;
+          p = append_encoded_until(query_, s, p, n, special() ? kSpecialQueryActions : kQueryActions) - 1;
         }
         break;
 
