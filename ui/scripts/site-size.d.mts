@@ -1,5 +1,6 @@
 export interface SiteSize {
   files: number;
+  unique: number;
   raw: number;
   brotli: number;
   largest: { path: string; raw: number; brotli: number }[];

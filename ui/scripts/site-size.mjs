@@ -1,5 +1,7 @@
-// Size of a built site: the sum of every file's brotli stream (quality 11, as embedded) and
-// the sum of the raw files. Usage: node scripts/site-size.mjs [folder]   (default: out)
+// Size of a built site as the executable carries it: the sum of every file's brotli stream
+// (quality 11) and of the raw files, counting files with identical bytes once (the asset
+// table stores a shared value once). Usage: node scripts/site-size.mjs [folder]   (default: out)
+import { createHash } from "node:crypto";
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join, relative } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
@@ -19,8 +21,13 @@ export function siteSize(dir) {
   let brotli = 0;
   let count = 0;
   const largest = [];
+  const seen = new Set();
   for (const p of files(dir)) {
     const bytes = readFileSync(p);
+    count += 1;
+    const digest = createHash("sha256").update(bytes).digest("hex");
+    if (seen.has(digest)) continue;
+    seen.add(digest);
     const packed = brotliCompressSync(bytes, {
       params: {
         [constants.BROTLI_PARAM_QUALITY]: 11,
@@ -29,18 +36,20 @@ export function siteSize(dir) {
     }).length;
     raw += bytes.length;
     brotli += packed;
-    count += 1;
     largest.push({ path: "/" + relative(dir, p).split("\\").join("/"), raw: bytes.length, brotli: packed });
   }
   largest.sort((a, b) => b.brotli - a.brotli);
-  return { files: count, raw, brotli, largest: largest.slice(0, 5) };
+  return { files: count, unique: seen.size, raw, brotli, largest: largest.slice(0, 5) };
 }
 
 const kb = (n) => (n / 1024).toFixed(1) + " KiB";
 
 /** @param {ReturnType<typeof siteSize>} s */
 export function formatSiteSize(s) {
-  return `site: ${s.files} files, ${kb(s.raw)} uncompressed, ${kb(s.brotli)} brotli (q11)`;
+  return (
+    `site: ${s.files} files (${s.unique} unique), ${s.raw} bytes (${kb(s.raw)}) uncompressed, ` +
+    `${s.brotli} bytes (${kb(s.brotli)}) brotli q11`
+  );
 }
 
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
