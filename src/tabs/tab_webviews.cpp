@@ -1,4 +1,6 @@
 // Placement, hiding, reloading and closing of the per-tab child web views.
+#include <optional>
+
 #include "tabs/tabs.hpp"
 #include "url/url.hpp"
 
@@ -9,11 +11,12 @@ bool keeps_in_label(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-// Hides every registered tab web view except `keep`.
-void hide_others(shell::Shell& shell, const TabRegistry& registry, std::string_view keep) {
-  registry.for_each_locked([&](const std::string& label) {
+// Hides every registered tab web view except `keep`; the caller holds the registry lock.
+void hide_others_locked(shell::Shell& shell, const TabRegistry::Map& urls, std::string_view keep) {
+  for (const auto& entry : urls) {
+    const std::string& label = entry.first;
     if (label != keep && shell.webview_exists(label)) shell.request(label, shell::req::Hide{});
-  });
+  }
 }
 
 }  // namespace
@@ -74,16 +77,31 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
   auto clean = services.guard(bounds.url);
   if (!clean) return Error{clean.error()};
   const std::string& clean_url = *clean;
-  auto parsed = url::parse(clean_url);
-  if (!parsed) return Error{std::string(kInvalidUrlPrefix) + parsed.error()};
-
-  hide_others(shell, registry, label);
+  // Only addresses that parsed are ever stored, and parsing is deterministic: the address a
+  // tab already shows need not be parsed again. That is the call the page sends on every
+  // scroll and resize, so it also looks at its own entry and hides the others under one
+  // hold of the lock.
+  std::optional<Result<url::Url>> parsed;
+  auto parse = [&]() -> const Result<url::Url>& {
+    if (!parsed) parsed.emplace(url::parse(clean_url));
+    return *parsed;
+  };
+  const bool unchanged = registry.read_locked([&](const TabRegistry::Map& urls) {
+    auto it = urls.find(label);
+    if (it == urls.end() || it->second != clean_url) return false;
+    hide_others_locked(shell, urls, label);
+    return true;
+  });
+  if (!unchanged) {
+    if (!parse()) return Error{std::string(kInvalidUrlPrefix) + parse().error()};
+    registry.read_locked([&](const TabRegistry::Map& urls) { hide_others_locked(shell, urls, label); });
+  }
 
   if (shell.webview_exists(label)) {
     shell.request(label, shell::req::Move{bounds.x, bounds.y});
     shell.request(label, shell::req::Resize{bounds.width, bounds.height});
     if (registry.store_if_changed(label, clean_url)) {
-      shell.request(label, shell::req::Navigate{parsed->href()});
+      shell.request(label, shell::req::Navigate{parse()->href()});
       // Posted after the navigation, so it runs in the new document's context.
       std::string bundle = services.scripts_for_url(clean_url);
       if (!bundle.empty()) shell.request(label, shell::req::Evaluate{std::move(bundle)});
@@ -102,7 +120,7 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
 
   shell::ChildWebviewSpec spec;
   spec.label = label;
-  spec.url = parsed->href();
+  spec.url = parse()->href();
   spec.init_script = services.init_script(services.scripts_for_url(clean_url));
   spec.rect = {bounds.x, bounds.y, bounds.width, bounds.height};
   // Waits for the UI thread; the registry is not locked here.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,8 @@ struct NativeTabWebviewBounds {
 // Every member takes the lock for its own map work only.
 class TabRegistry {
  public:
+  using Map = std::map<std::string, std::string, std::less<>>;  // label -> cleaned URL
+
   [[nodiscard]] std::size_t size() const {
     std::lock_guard lock(mu_);
     return urls_.size();
@@ -60,6 +63,12 @@ class TabRegistry {
     std::lock_guard lock(mu_);
     for (const auto& entry : urls_) f(entry.first);
   }
+  // Runs `f(map)` with the lock held; the same rules as for_each_locked.
+  template <typename F>
+  decltype(auto) read_locked(F&& f) const {
+    std::lock_guard lock(mu_);
+    return f(std::as_const(urls_));
+  }
   // Like for_each_locked, then empties the map, all under one hold of the lock.
   template <typename F>
   void drain_locked(F&& f) {
@@ -70,7 +79,7 @@ class TabRegistry {
 
  private:
   mutable std::mutex mu_;
-  std::map<std::string, std::string, std::less<>> urls_;  // label -> cleaned URL
+  Map urls_;
 };
 
 // What a tab placement needs from the rest of the browser.
