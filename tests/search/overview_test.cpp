@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace tovren::search {
+namespace {
+
+using testing::Canned;
+using testing::FixtureServer;
+using testing::read_fixture;
+
+TEST(PredictiveSearch, ReadsTitlesAndTheFirstDescription) {
+  FixtureServer wiki;
+  auto client = testing::client_for({{"wikipedia", &wiki}});
+  auto suggest = [&](std::string_view q) {
+    return testing::await<PredictiveSuggestions>([&](auto done) { predictive_search(*client, q, done); });
+  };
+
+  wiki.serve("/w/api.php", {.body = read_fixture("wikipedia-opensearch-new-york.json")});
+  auto real = suggest("new york");
+  EXPECT_EQ(wiki.requests().at(0).target, "/w/api.php?action=opensearch&search=new+york&limit=7&namespace=0&format=json");
+  ASSERT_EQ(real.suggestions.size(), 10u);
+  EXPECT_EQ(real.suggestions[0], "New York");
+  EXPECT_EQ(real.instant_answer.value_or("").rfind("New York is a state in the Northeastern", 0), 0u);
+
+  struct Case {
+    const char* answer;
+    const char* expected;
+  } cases[] = {
+      {R"(["q",["A",3,"",null,"B"],["",""],[]])", R"({"suggestions":["A","","B"],"instantAnswer":null})"},
+      {R"(["q",["A"],[]])", R"({"suggestions":["A"],"instantAnswer":null})"},
+      {R"(["q",["A"],[7]])", R"({"suggestions":["A"],"instantAnswer":null})"},
+      {R"(["q","A",["Line"]])", R"({"suggestions":[],"instantAnswer":"Line"})"},
+      {R"({"q":1})", R"({"suggestions":[],"instantAnswer":null})"},
+      {"<html>", R"({"suggestions":[],"instantAnswer":null})"},
+  };
+  for (const auto& c : cases) {
+    wiki.serve("/w/api.php", {.body = c.answer});
+    EXPECT_EQ(to_json(suggest("q")).dump(), c.expected) << c.answer;
+  }
+  std::size_t before = wiki.requests().size();
+  EXPECT_EQ(to_json(suggest(" \n")).dump(), R"({"suggestions":[],"instantAnswer":null})");
+  EXPECT_EQ(wiki.requests().size(), before);
+}
+
+struct OverviewServices {
+  FixtureServer cloud;
+  FixtureServer wiki;
+  std::unique_ptr<HttpClient> client =
+      testing::client_for({{"cloud", &cloud}, {"wikipedia", &wiki}, {"wikipedia-rest", &wiki}});
+
+  Json overview(std::string_view q, Json results = Json::array(), std::optional<std::string> origin = std::nullopt) {
+    return testing::await<Json>([&](auto done) { ai_overview(*client, q, results, origin, done); });
+  }
+  std::vector<std::string> summary_paths() const {
+    std::vector<std::string> out;
+    for (const auto& r : wiki.requests()) out.push_back(r.target);
+    return out;
+  }
+};
+
+TEST(AiOverview, PassesTheCloudOverviewThroughAsReceived) {
+  OverviewServices s;
+  s.cloud.serve("/api/ai-overview", {.body = R"({"overview":{"z":1,"a":[true,null],"m":"\u00e9"},"other":1})"});
+  Json results = Json::parse(R"([{"id":"wiki_0","title":"T"},3,"x"])");
+  EXPECT_EQ(s.overview("  rust lang ", results).dump(), R"({"z":1,"a":[true,null],"m":"é"})");
+  auto sent = s.cloud.requests().at(0);
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.headers["content-type"], "application/json");
+  EXPECT_EQ(sent.body, R"({"query":"rust lang","results":[{"id":"wiki_0","title":"T"},3,"x"]})");
+
+  // An overview of null is the answer, not a reason to fall back.
+  s.cloud.serve("/api/ai-overview", {.body = R"({"overview":null})"});
+  EXPECT_TRUE(s.overview("q").is_null());
+  EXPECT_TRUE(s.wiki.requests().empty());
+}
+
+TEST(AiOverview, FallsBackToTheEncyclopediaSummary) {
+  OverviewServices s;
+  s.wiki.serve("*", {.body = read_fixture("wikipedia-rest-summary-moscow.json")});
+  struct Case {
+    const char* why;
+    Canned cloud;
+  } cases[] = {
+      {"no overview key", {.body = R"({"summary":"x"})"}},
+      {"an error status, even with an overview", {.status = 500, .body = R"({"overview":"x"})"}},
+      {"a body that is not JSON", {.body = "<html>", .content_type = "text/html"}},
+      {"JSON that is not an object", {.body = R"(["overview"])"}},
+  };
+  for (const auto& c : cases) {
+    s.cloud.serve("/api/ai-overview", c.cloud);
+    Json o = s.overview(" moscow ");
+    EXPECT_EQ(o.value("aiModelUsed", ""), "Tovren Native Synthesis") << c.why;
+  }
+  Json o = s.overview("moscow");
+  std::string host = "127.0.0.1";
+  EXPECT_EQ(o.dump(),
+            Json({{"aiModelUsed", "Tovren Native Synthesis"},
+                  {"confidenceScore", 96},
+                  {"directAnswer", Json::parse(read_fixture("wikipedia-rest-summary-moscow.json"))["extract"]},
+                  {"engineBadges", {"Tovren Native", "Wikipedia"}},
+                  {"keyPoints",
+                   {"Verified archival intelligence synthesized natively for 'moscow'.",
+                    "Zero commercial ad-injection or SEO manipulation."}},
+                  {"query", "moscow"},
+                  {"sources",
+                   Json::array({{{"domain", host},
+                                 {"engine", "Wikipedia"},
+                                 {"title", "Moscow"},
+                                 {"url", "https://en.wikipedia.org/wiki/Moscow"}}})},
+                  {"suggestedQuestions", Json::array()}})
+                .dump());
+}
+
+TEST(AiOverview, EncodesTheTitleAndReadsTheSummaryStrictly) {
+  OverviewServices s;  // the cloud answers 404 to everything
+  s.wiki.serve("/api/rest_v1/page/summary/new_york", {.body = R"({"extract":"E"})"});
+  Json ny = s.overview("new york");
+  EXPECT_EQ(ny["sources"][0]["title"], "new york");       // no title in the summary
+  EXPECT_EQ(ny["sources"][0]["url"], "https://127.0.0.1");  // no content_urls: the home address
+  s.overview("AT&T");
+  s.overview("a\tb/c");
+  EXPECT_EQ(s.summary_paths(), (std::vector<std::string>{"/api/rest_v1/page/summary/new_york",
+                                                         "/api/rest_v1/page/summary/AT%26T",
+                                                         "/api/rest_v1/page/summary/a%09b%2Fc"}));
+
+  struct Case {
+    const char* why;
+    Canned summary;
+  } cases[] = {
+      {"not found", {.status = 404, .body = R"({"extract":"E"})"}},
+      {"no extract", {.body = R"({"title":"T"})"}},
+      {"extract not text", {.body = R"({"extract":5})"}},
+      {"not JSON", {.body = "oops"}},
+  };
+  for (const auto& c : cases) {
+    s.wiki.serve("*", c.summary);
+    EXPECT_TRUE(s.overview("zzz").is_null()) << c.why;
+  }
+}
+
+TEST(AiOverview, OriginArgumentAndEmptyQuery) {
+  OverviewServices s;
+  FixtureServer other;
+  other.serve("/api/ai-overview", {.body = R"({"overview":"from the argument"})"});
+  EXPECT_EQ(s.overview("q", Json::array(), other.origin() + "//"), "from the argument");
+  EXPECT_EQ(other.requests().at(0).target, "/api/ai-overview");
+
+  EXPECT_TRUE(s.overview(" \t ").is_null());
+  EXPECT_TRUE(s.cloud.requests().empty());
+  EXPECT_TRUE(s.wiki.requests().empty());
+
+  // A cloud origin that cannot be reached falls back at once.
+  s.wiki.serve("*", {.body = R"({"extract":"E"})"});
+  EXPECT_EQ(s.overview("q", Json::array(), std::string("http://cloud.tovren.invalid"))["directAnswer"], "E");
+}
+
+}  // namespace
+}  // namespace tovren::search
