@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
@@ -17,6 +18,7 @@ namespace tovren::shell {
 namespace {
 
 constexpr const char* kScheme = "tovren";
+constexpr const char* kOrigin = "tovren://app";
 constexpr const char* kStartUri = "tovren://app/";
 constexpr const char* kHandlerName = "tovren";
 
@@ -265,6 +267,10 @@ class GtkShell final : public Shell {
     GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_content_type(response.get(), file->content_type.c_str());
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    // Module scripts and fonts are fetched in CORS mode; only our own origin may read them.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", kOrigin);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response.get());
   }
 
