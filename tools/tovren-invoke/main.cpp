@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--list-services") {
-      for (const auto& [name, origin] : endpoints.all()) std::printf("%s\t%s\n", name.c_str(), origin.c_str());
+      for (const auto& [name, origin] : endpoints.all()) std::printf("%s\n", name.c_str());
       return 0;
     } else if (a == "--trace-shell") {
       trace = true;

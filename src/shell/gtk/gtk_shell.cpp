@@ -430,10 +430,23 @@ class GtkShell final : public Shell {
   std::set<std::string, std::less<>> labels_;
 };
 
+// Without a GPU, WebKit's GL path runs on a software rasteriser that costs start-up time
+// and memory; its CPU rasteriser is faster there. A render node means a real GPU.
+void prefer_cpu_rendering_without_gpu() {
+  GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+  bool gpu = false;
+  if (dri != nullptr) {
+    while (const char* name = g_dir_read_name(dri)) gpu = gpu || g_str_has_prefix(name, "renderD");
+    g_dir_close(dri);
+  }
+  if (!gpu) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);  // an explicit choice wins
+}
+
 }  // namespace
 
 int run_gtk_shell(const WindowConfig& config, AssetProvider assets,
                   const std::function<CallHandler(Shell&)>& attach) {
+  prefer_cpu_rendering_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) return 1;
   GtkShell shell(config, std::move(assets));
   shell.set_call_handler(attach(shell));
