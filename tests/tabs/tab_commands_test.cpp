@@ -1,0 +1,103 @@
+// The tab commands through the real dispatcher, shield and extension registry: what the
+// page sends and what it gets back.
+#include <future>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "app/guard.hpp"
+#include "shell/headless/headless_shell.hpp"
+
+namespace {
+
+using tovren::Result;
+using tovren::app::Json;
+using Log = std::vector<std::string>;
+
+class TabCommandsThroughBridge : public ::testing::Test {
+ protected:
+  TabCommandsThroughBridge()
+      : shared_(std::move(tovren::app::create_shared_objects({})).value()),
+        dispatcher_(tovren::app::command_table(), {shared_, shell_}) {}
+
+  std::string call(const std::string& command, const std::string& args = "{}") {
+    std::promise<Result<Json>> answer;
+    dispatcher_.dispatch(command, {args, false}, [&](Result<Json> r) { answer.set_value(std::move(r)); });
+    auto r = answer.get_future().get();
+    return r ? tovren::app::to_text(*r) : "error: " + r.error();
+  }
+
+  std::string sync(const std::string& tab, const std::string& url, bool visible = true) {
+    Json bounds = {{"tabId", tab}, {"url", url}, {"x", 0}, {"y", 0}, {"width", 800}, {"height", 600},
+                   {"visible", visible}};
+    return call("sync_tab_webview", tovren::app::to_text(Json{{"bounds", bounds}}));
+  }
+
+  Log taken() {
+    shell_.drain();
+    Log log = shell_.log();
+    shell_.clear_log();
+    return log;
+  }
+
+  tovren::shell::HeadlessShell shell_;
+  tovren::app::SharedObjects shared_;
+  tovren::app::Dispatcher dispatcher_;
+};
+
+TEST_F(TabCommandsThroughBridge, AddressWithoutSchemeLoadsOverHttpsWithTheProtectiveScript) {
+  EXPECT_EQ(sync("tab-1", "site.test/docs?page=2"), "null");
+  EXPECT_EQ(taken(), (Log{"create tab_wv_tab-1 https://site.test/docs?page=2 0,0 800x600", "tab_wv_tab-1 show"}));
+  EXPECT_EQ(shell_.init_script("tab_wv_tab-1"), std::string(tovren::app::TAB_PROTECTION_SCRIPT));
+}
+
+TEST_F(TabCommandsThroughBridge, TrackerHostIsRefusedAndCountedOnEveryCall) {
+  ASSERT_EQ(sync("shown", "https://site.test/"), "null");
+  taken();
+  const std::string rule(tovren::network_shield::TRACKER_HOSTS[0]);
+  const auto before = shared_.shield->trackers_blocked.load();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(sync("tab-2", "https://cdn." + rule + "/pixel.gif"),
+              "error: Navigation blocked by Tovren Ad & Tracker Shield (" + rule + ")");
+  }
+  EXPECT_EQ(shared_.shield->trackers_blocked.load(), before + 2);
+  EXPECT_EQ(taken(), Log{});
+}
+
+TEST_F(TabCommandsThroughBridge, TrackingParametersAreStrippedAndCountedAgainWhenUnchanged) {
+  const auto before = shared_.shield->params_stripped.load();
+  ASSERT_EQ(sync("t", "https://site.test/a?utm_source=mail&id=7"), "null");
+  ASSERT_EQ(sync("t", "https://site.test/a?utm_source=mail&id=7"), "null");
+  EXPECT_EQ(shared_.shield->params_stripped.load(), before + 2);
+  EXPECT_EQ(taken(), (Log{"create tab_wv_t https://site.test/a?id=7 0,0 800x600", "tab_wv_t show", "tab_wv_t move 0,0",
+                          "tab_wv_t resize 800x600", "tab_wv_t show"}));
+}
+
+TEST_F(TabCommandsThroughBridge, BridgeRejectsIncompleteArgumentsBeforeAnythingRuns) {
+  EXPECT_EQ(call("sync_tab_webview", R"({"bounds":{"tabId":"t","url":"https://a.test/","x":0,"y":0,"width":1,"height":1}})"),
+            "error: invalid args `bounds` for command `sync_tab_webview`: missing field `visible`");
+  EXPECT_EQ(call("close_tab_webview", "{}"),
+            "error: invalid args `tabId` for command `close_tab_webview`: command close_tab_webview missing required "
+            "key tabId");
+  // Extra keys are ignored.
+  EXPECT_EQ(call("sync_tab_webview",
+                 R"({"bounds":{"tabId":"t","url":"https://a.test/","x":1.5,"y":0,"width":1,"height":1,"visible":false,"z":9}})"),
+            "null");
+  EXPECT_EQ(taken(), Log{});
+}
+
+TEST_F(TabCommandsThroughBridge, WipeAndTelemetryAnswers) {
+  ASSERT_EQ(sync("a", "https://a.test/"), "null");
+  ASSERT_EQ(sync("b", "https://b.test/"), "null");
+  auto telemetry = Json::parse(call("get_native_telemetry"));
+  EXPECT_EQ(telemetry["activeWebviews"], 2);
+  EXPECT_EQ(telemetry["os"], "linux");
+  EXPECT_EQ(call("reload_tab_webview", R"({"tabId":"nobody"})"), "null");
+  EXPECT_EQ(call("hide_all_tab_webviews"), "null");
+  EXPECT_EQ(call("nuke_browsing_session"), "null");
+  EXPECT_EQ(Json::parse(call("get_native_telemetry"))["activeWebviews"], 0);
+  EXPECT_EQ(Json::parse(call("get_volatile_arena_status"))["zeroizationsCount"], 1);
+}
+
+}  // namespace
