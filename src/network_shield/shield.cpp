@@ -1,4 +1,6 @@
 // The tracker check every tab address goes through, and the shield's status record.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "network_shield/network_shield.hpp"
@@ -9,37 +11,198 @@ namespace tovren::network_shield {
 namespace {
 
 bool is_tracking_param(std::string_view decoded_name) {
+  // Fold once into a short buffer; every parameter name is at most 12 ASCII characters.
+  char folded[12];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < decoded_name.size(); ++i) {
+    if (n == sizeof folded) return false;
+    const auto c = static_cast<unsigned char>(decoded_name[i]);
+    if (c < 0x80) {
+      folded[n++] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+    } else if (decoded_name.compare(i, 3, "\xE2\x84\xAA") == 0) {  // KELVIN SIGN lower-cases to "k"
+      folded[n++] = 'k';
+      i += 2;
+    } else {
+      return false;  // no other non-ASCII character lower-cases into ASCII
+    }
+  }
+  const std::string_view name(folded, n);
   for (std::string_view p : TRACKING_PARAMS) {
-    if (detail::lowercase_equals(decoded_name, p)) return true;
+    if (p == name) return true;
   }
   return false;
 }
 
-// Whether any name in the raw query decodes to a tracking parameter. Most queries hold none,
-// so this runs without building the decoded pair list.
-bool query_has_tracking_param(std::string_view query) {
-  while (!query.empty()) {
-    const std::size_t amp = query.find('&');
-    std::string_view pair = query.substr(0, amp);
-    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
-    std::string_view name = pair.substr(0, pair.find('='));
-    if (name.find_first_of("%+") == std::string_view::npos) {
-      if (is_tracking_param(name)) return true;
-      continue;
-    }
-    std::string spaced(name);
-    for (char& c : spaced) {
-      if (c == '+') c = ' ';
-    }
-    if (is_tracking_param(url::percent_decode(spaced))) return true;
+// Characters that decoding leaves alone and the form serializer writes back unchanged.
+bool form_safe(std::string_view raw) {
+  for (char c : raw) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
+                      c == '-' || c == '.' || c == '_';
+    if (!safe) return false;
+  }
+  return true;
+}
+
+bool needs_decoding(std::string_view raw) {
+  for (char c : raw) {
+    if (c == '%' || c == '+') return true;
   }
   return false;
 }
 
-// The host matches `entry` when equal to it or one of its subdomains (label boundary only).
-bool host_matches(std::string_view host, std::string_view entry) {
+// A pair name as the form parser decodes it. Parsed queries are ASCII, so a name without "%"
+// or "+" decodes to itself.
+std::string decode_name(std::string_view raw) {
+  if (!needs_decoding(raw)) return std::string(raw);
+  return std::move(url::form_urlencoded_parse(raw).front().first);
+}
+
+struct RawPair {
+  std::string_view whole;  // "name=value" or "name"
+  std::string_view name;
+  std::string_view value;
+};
+
+// Calls `f` with each non-empty "&"-separated pair of a raw query, in order.
+template <typename F>
+void for_each_pair(std::string_view query, F&& f) {
+  std::size_t i = 0;
+  while (i <= query.size()) {
+    std::size_t end = i;
+    std::size_t eq = std::string_view::npos;
+    while (end < query.size() && query[end] != '&') {
+      if (query[end] == '=' && eq == std::string_view::npos) eq = end;
+      ++end;
+    }
+    if (end > i) {
+      RawPair p;
+      p.whole = query.substr(i, end - i);
+      p.name = eq == std::string_view::npos ? p.whole : query.substr(i, eq - i);
+      p.value = eq == std::string_view::npos ? std::string_view{} : query.substr(eq + 1, end - eq - 1);
+      if (!f(p)) return;
+    }
+    i = end + 1;
+  }
+}
+
+bool is_tracking_name(std::string_view raw_name) {
+  if (!needs_decoding(raw_name)) return is_tracking_param(raw_name);
+  std::string spaced(raw_name);
+  std::replace(spaced.begin(), spaced.end(), '+', ' ');
+  return is_tracking_param(url::percent_decode(spaced));
+}
+
+// Where the first pair whose name decodes to a tracking parameter starts, or npos. Most
+// queries hold none, so this runs before anything is decoded or copied.
+std::size_t first_tracking_pair(std::string_view query) {
+  std::size_t found = std::string_view::npos;
+  for_each_pair(query, [&](const RawPair& p) {
+    if (is_tracking_name(p.name)) found = static_cast<std::size_t>(p.whole.data() - query.data());
+    return found == std::string_view::npos;
+  });
+  return found;
+}
+
+// Appends a kept pair as the form serializer writes it: name "=" value, each decoded and
+// re-encoded. Pairs made only of characters that survive both steps unchanged are copied.
+void append_kept_pair(std::string& out, const RawPair& p) {
+  if (form_safe(p.name) && form_safe(p.value)) {
+    out += p.name;
+    out += '=';
+    out += p.value;
+    return;
+  }
+  const url::FormPairs decoded = url::form_urlencoded_parse(p.whole);
+  out += url::form_urlencoded_byte_serialize(decoded.front().first);
+  out += '=';
+  out += url::form_urlencoded_byte_serialize(decoded.front().second);
+}
+
+// Every entry's last eight bytes as an integer (or, for the few 7-character entries, its last
+// seven and a mask that picks the same bytes out of a host's last eight), so that a host
+// ending unlike every entry is ruled out by a few dozen integer comparisons.
+struct EntryTails {
+  std::array<std::uint64_t, TRACKER_HOSTS.size() + 3> long_keys{};  // padded to a multiple of 4
+  std::size_t long_count = 0;
+  std::array<std::uint64_t, TRACKER_HOSTS.size()> short_keys{};
+  std::array<std::uint64_t, TRACKER_HOSTS.size()> short_masks{};
+  std::size_t short_count = 0;
+  // The same keys and masks in list order, for the ordered scan.
+  std::array<std::uint64_t, TRACKER_HOSTS.size()> key{};
+  std::array<std::uint64_t, TRACKER_HOSTS.size()> mask{};
+};
+
+const EntryTails& entry_tails() {
+  static const EntryTails tails = [] {
+    EntryTails t;
+    for (std::size_t n = 0; n < TRACKER_HOSTS.size(); ++n) {
+      const std::string_view e = TRACKER_HOSTS[n];
+      const std::size_t width = std::min<std::size_t>(8, e.size());
+      char bytes[8] = {};
+      unsigned char ones[8] = {};
+      std::memcpy(bytes + 8 - width, e.data() + e.size() - width, width);
+      std::memset(ones + 8 - width, 0xFF, width);
+      std::uint64_t key;
+      std::memcpy(&key, bytes, 8);
+      t.key[n] = key;
+      std::memcpy(&t.mask[n], ones, 8);
+      if (width == 8) {
+        t.long_keys[t.long_count++] = key;
+      } else {
+        std::memcpy(&t.short_masks[t.short_count], ones, 8);
+        t.short_keys[t.short_count++] = key;
+      }
+    }
+    // Padding repeats a real key, so it can add no false match of its own.
+    for (std::size_t i = t.long_count; i % 4 != 0; ++i) t.long_keys[i] = t.long_keys[0];
+    return t;
+  }();
+  return tails;
+}
+
+// Whether the host's last eight bytes equal the tail of some entry (no branches per entry).
+bool may_match_some_entry(std::uint64_t word) {
+  const EntryTails& t = entry_tails();
+  unsigned a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+  for (std::size_t i = 0; i < t.long_count; i += 4) {
+    a0 |= word == t.long_keys[i];
+    a1 |= word == t.long_keys[i + 1];
+    a2 |= word == t.long_keys[i + 2];
+    a3 |= word == t.long_keys[i + 3];
+  }
+  for (std::size_t i = 0; i < t.short_count; ++i) a0 |= (word & t.short_masks[i]) == t.short_keys[i];
+  return (a0 | a1 | a2 | a3) != 0;
+}
+
+bool ends_at_label(std::string_view host, std::string_view entry) {
   if (host.size() == entry.size()) return host == entry;
   return host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.';
+}
+
+// The first entry the host equals or is a subdomain of (label boundary only), in list order.
+std::optional<std::string_view> match_tracker(std::string_view host) {
+  if (host.size() < 8) {  // too short for the integer test; a 7-character entry may still fit
+    for (std::string_view entry : TRACKER_HOSTS) {
+      if (ends_at_label(host, entry)) return entry;
+    }
+    return std::nullopt;
+  }
+  // Most hosts end like no entry and are ruled out before the ordered scan.
+  std::uint64_t word;
+  std::memcpy(&word, host.data() + host.size() - 8, 8);
+  if (!may_match_some_entry(word)) return std::nullopt;
+  const EntryTails& t = entry_tails();
+  for (std::size_t i = 0; i < TRACKER_HOSTS.size(); ++i) {
+    if ((word & t.mask[i]) == t.key[i] && ends_at_label(host, TRACKER_HOSTS[i])) return TRACKER_HOSTS[i];
+  }
+  return std::nullopt;
+}
+
+bool has_upper_ascii(std::string_view s) {
+  for (char c : s) {
+    if (c >= 'A' && c <= 'Z') return true;
+  }
+  return false;
 }
 
 std::string ascii_lower(std::string_view s) {
@@ -73,38 +236,40 @@ ShieldVerdict check_url(std::string_view address, NetworkShieldTelemetry& teleme
   // 3.-4. Serialized hosts are ASCII (domains went through IDNA, others are percent-encoded),
   //       so ASCII lower-casing is the full lower-casing here. A trailing-dot host or an IP
   //       address never equals an entry.
-  const std::string host = ascii_lower(u.hostname());
-  for (std::string_view entry : TRACKER_HOSTS) {
-    if (host_matches(host, entry)) {
-      verdict.matched_rule = std::string(entry);
-      telemetry.trackers_blocked.fetch_add(1, std::memory_order_relaxed);
-      break;
-    }
+  std::string lowered;
+  std::string_view host = u.hostname();
+  if (has_upper_ascii(host)) host = lowered = ascii_lower(host);
+  if (auto entry = match_tracker(host)) {
+    verdict.matched_rule = std::string(*entry);
+    telemetry.trackers_blocked.fetch_add(1, std::memory_order_relaxed);
   }
   verdict.is_blocked = verdict.matched_rule.has_value();
 
   // 5.-6. Strip tracking pairs; the query is only rewritten when something was dropped.
   const auto query = u.query();
-  if (query && query_has_tracking_param(*query)) {
-    url::FormPairs kept;
-    for (auto& [name, value] : url::form_urlencoded_parse(*query)) {
-      if (is_tracking_param(name)) {
-        verdict.removed_params.push_back(std::move(name));
-      } else {
-        kept.emplace_back(std::move(name), std::move(value));
-      }
-    }
-    telemetry.params_stripped.fetch_add(verdict.removed_params.size(), std::memory_order_relaxed);
-
-    // The serialized pairs hold only characters the query setter leaves alone, so splicing
-    // them in gives the same serialization as setting the query.
+  const std::size_t first = query ? first_tracking_pair(*query) : std::string_view::npos;
+  if (first != std::string_view::npos) {
     const std::string& href = u.href();
     const auto query_mark = static_cast<std::size_t>(query->data() - href.data()) - 1;  // the "?"
-    std::string clean = href.substr(0, query_mark);
-    if (!kept.empty()) {
-      clean += '?';
-      clean += url::form_urlencoded_serialize(kept);
-    }
+    std::string clean;
+    clean.reserve(href.size());
+    clean.append(href, 0, query_mark);
+    std::size_t kept = 0;
+    auto keep = [&](const RawPair& p) {
+      clean += kept++ == 0 ? '?' : '&';
+      append_kept_pair(clean, p);
+      return true;
+    };
+    for_each_pair(query->substr(0, first), keep);
+    for_each_pair(query->substr(first), [&](const RawPair& p) {
+      if (!is_tracking_name(p.name)) return keep(p);
+      verdict.removed_params.push_back(decode_name(p.name));
+      return true;
+    });
+    telemetry.params_stripped.fetch_add(verdict.removed_params.size(), std::memory_order_relaxed);
+    // With no pair left the query goes entirely; the fragment stays either way. The serialized
+    // pairs hold only characters the query setter leaves alone, so this is the serialization
+    // the URL would have after setting its query.
     if (auto fragment = u.fragment()) {
       clean += '#';
       clean += *fragment;

@@ -47,25 +47,4 @@ std::string_view trim_unicode_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-bool lowercase_equals(std::string_view name, std::string_view lower_ascii) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < name.size()) {
-    if (j == lower_ascii.size()) return false;
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    char folded;
-    if (c < 0x80) {
-      folded = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-      i += 1;
-    } else if (name.compare(i, 3, "\xE2\x84\xAA") == 0) {  // KELVIN SIGN
-      folded = 'k';
-      i += 3;
-    } else {
-      return false;
-    }
-    if (folded != lower_ascii[j++]) return false;
-  }
-  return j == lower_ascii.size();
-}
-
 }  // namespace tovren::network_shield::detail
