@@ -3,9 +3,16 @@
 // Every request becomes an easy handle on the one multi handle, so all requests share its
 // connection pool (idle connections closed after 90 s) and DNS cache. Requests are queued by
 // any thread and picked up by the I/O thread, which also runs every completion callback.
+// The I/O thread waits on an epoll set of the sockets libcurl asks for (its socket
+// interface), so each wake-up costs what is ready, not what is open.
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <deque>
@@ -34,6 +41,24 @@ struct MultiDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -102,12 +127,46 @@ struct HttpClient::Impl {
 
   bool defaults_only = false;
   ProxySettings proxy;
+  Fd epoll;
+  Fd wake;  // an eventfd in the epoll set: new requests or shutdown
+  std::optional<std::chrono::steady_clock::time_point> deadline;  // libcurl's timer
   MultiHandle multi;
   std::mutex mu;
   std::deque<Pending> queue;  // guarded by mu
   std::atomic<bool> stopping{false};
   std::list<Transfer> active;  // owned by the I/O thread
   std::thread io;
+
+  static int on_socket(CURL*, curl_socket_t fd, int what, void* user, void*) {
+    auto* self = static_cast<Impl*>(user);
+    if (what == CURL_POLL_REMOVE) {
+      epoll_ctl(self->epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
+      return 0;
+    }
+    epoll_event ev{};
+    ev.data.fd = fd;
+    ev.events = ((what & CURL_POLL_IN) ? EPOLLIN : 0u) | ((what & CURL_POLL_OUT) ? EPOLLOUT : 0u);
+    if (epoll_ctl(self->epoll.get(), EPOLL_CTL_MOD, fd, &ev) != 0 && errno == ENOENT)
+      epoll_ctl(self->epoll.get(), EPOLL_CTL_ADD, fd, &ev);
+    return 0;
+  }
+
+  static int on_timer(CURLM*, long timeout_ms, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    if (timeout_ms < 0) {
+      self->deadline.reset();
+    } else {
+      self->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    }
+    return 0;
+  }
+
+  void wake_up() {
+    std::uint64_t one = 1;
+    if (write(wake.get(), &one, sizeof one) < 0) {
+      // The counter is already non-zero: the thread will wake anyway.
+    }
+  }
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
@@ -137,7 +196,14 @@ struct HttpClient::Impl {
       std::string_view value = line.substr(colon + 1);
       while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
       while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-      t->response.headers.emplace_back(lower_ascii(line.substr(0, colon)), std::string(value));
+      std::string name = lower_ascii(line.substr(0, colon));
+      if (name == "content-length") {
+        // Size the body once instead of growing it by doubling (bounded: the header is outside input).
+        std::size_t length = 0;
+        for (char c : value) length = c >= '0' && c <= '9' && length < (1u << 24) ? length * 10 + (c - '0') : length;
+        t->response.body.reserve(std::min<std::size_t>(length, 1u << 23));
+      }
+      t->response.headers.emplace_back(std::move(name), std::string(value));
     }
     return size * count;
   }
@@ -245,6 +311,8 @@ struct HttpClient::Impl {
   }
 
   void run() {
+    int running = 0;
+    epoll_event events[64];
     while (!stopping.load()) {
       std::deque<Pending> incoming;
       {
@@ -252,17 +320,34 @@ struct HttpClient::Impl {
         incoming.swap(queue);
       }
       for (auto& p : incoming) start(std::move(p));
-      int running = 0;
-      curl_multi_perform(multi.get(), &running);
+
+      int wait_ms = 1000;
+      if (deadline) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+        wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, 1000));
+      }
+      int n = epoll_wait(epoll.get(), events, 64, wait_ms);
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == wake.get()) {
+          std::uint64_t count;
+          if (read(wake.get(), &count, sizeof count) < 0) {
+            // Nothing to drain.
+          }
+          continue;
+        }
+        int mask = ((events[i].events & EPOLLIN) ? CURL_CSELECT_IN : 0) |
+                   ((events[i].events & EPOLLOUT) ? CURL_CSELECT_OUT : 0) |
+                   ((events[i].events & (EPOLLERR | EPOLLHUP)) ? CURL_CSELECT_ERR : 0);
+        curl_multi_socket_action(multi.get(), events[i].data.fd, mask, &running);
+      }
+      if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+        deadline.reset();
+        curl_multi_socket_action(multi.get(), CURL_SOCKET_TIMEOUT, 0, &running);
+      }
       int left = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
         if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
       }
-      {
-        std::lock_guard lock(mu);
-        if (!queue.empty()) continue;
-      }
-      curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     }
     // Shutting down: whoever still waits gets a failure instead of silence.
     for (auto& t : active) {
@@ -284,7 +369,7 @@ HttpClient::HttpClient(Settings settings) : settings_(std::move(settings)), impl
 HttpClient::~HttpClient() {
   if (impl_ && impl_->io.joinable()) {
     impl_->stopping = true;
-    curl_multi_wakeup(impl_->multi.get());
+    impl_->wake_up();
     impl_->io.join();
   }
 }
@@ -298,7 +383,17 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(Settings settings) {
   impl.defaults_only = client->settings_.defaults_only;
   impl.proxy = ProxySettings::from_environment();
   impl.multi.reset(curl_multi_init());
-  if (!impl.multi) return Error{"the HTTP library could not start"};
+  impl.epoll = Fd(epoll_create1(EPOLL_CLOEXEC));
+  impl.wake = Fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!impl.multi || impl.epoll.get() < 0 || impl.wake.get() < 0) return Error{"the HTTP library could not start"};
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.fd = impl.wake.get();
+  epoll_ctl(impl.epoll.get(), EPOLL_CTL_ADD, impl.wake.get(), &ev);
+  curl_multi_setopt(impl.multi.get(), CURLMOPT_SOCKETFUNCTION, &Impl::on_socket);
+  curl_multi_setopt(impl.multi.get(), CURLMOPT_SOCKETDATA, &impl);
+  curl_multi_setopt(impl.multi.get(), CURLMOPT_TIMERFUNCTION, &Impl::on_timer);
+  curl_multi_setopt(impl.multi.get(), CURLMOPT_TIMERDATA, &impl);
   try {
     impl.io = std::thread([&impl] { impl.run(); });
   } catch (const std::system_error& e) {
@@ -312,7 +407,7 @@ void HttpClient::send(HttpRequest request, std::function<void(Result<HttpRespons
     std::lock_guard lock(impl_->mu);
     impl_->queue.push_back({std::move(request), std::move(done)});
   }
-  curl_multi_wakeup(impl_->multi.get());
+  impl_->wake_up();
 }
 
 Result<HttpResponse> HttpClient::send_sync(HttpRequest request) {

@@ -62,10 +62,10 @@ struct FixtureServer::Impl {
   }
 };
 
-FixtureServer::FixtureServer(int threads) : impl_(std::make_unique<Impl>()) {
+FixtureServer::FixtureServer(int threads, bool keep_alive) : impl_(std::make_unique<Impl>()) {
   auto& s = impl_->server;
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  s.set_keep_alive_max_count(1000);
+  s.set_keep_alive_max_count(keep_alive ? 1000 : 1);
   auto h = [this](const httplib::Request& req, httplib::Response& res) { impl_->dispatch(req, res); };
   s.Get(".*", h);
   s.Post(".*", h);

@@ -33,7 +33,9 @@ struct Canned {
 class FixtureServer {
  public:
   using Handler = std::function<Canned(const Recorded&)>;
-  explicit FixtureServer(int threads = 8);
+  // Without `keep_alive` each connection closes after one answer (cpp-httplib polls idle
+  // kept-alive connections, which costs much CPU when hundreds are open).
+  explicit FixtureServer(int threads = 8, bool keep_alive = true);
   ~FixtureServer();
   FixtureServer(const FixtureServer&) = delete;
   FixtureServer& operator=(const FixtureServer&) = delete;
