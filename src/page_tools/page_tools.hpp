@@ -34,9 +34,14 @@ struct PageInspection {
   [[nodiscard]] Json to_json() const;
 };
 
-// Profiles a page body with plain substring searches and the markup helpers; no HTML parser.
+// Profiles a page body (raw bytes; invalid UTF-8 reads as U+FFFD) with plain substring
+// searches and the markup helpers; no HTML parser.
 [[nodiscard]] PageInspection inspect_html(std::string_view url, std::string_view body,
                                           std::uint64_t latency_ms);
+
+// The number of white-space-separated words in the page's text with its tags removed and its
+// entities decoded (the cleaned text), without building that text.
+[[nodiscard]] std::uint64_t count_page_words(std::string_view body);
 
 // Up to four first-level headings, then up to four second-level ones, cleaned.
 [[nodiscard]] std::vector<std::string> page_headings(std::string_view body);

@@ -129,3 +129,47 @@ TEST(InspectHtml, RealPages) {
     EXPECT_EQ(p.headings, c.headings) << c.file;
   }
 }
+
+namespace {
+
+// The word count as the rules state it: decode, clean, split on white space.
+std::uint64_t words_of_cleaned_text(std::string_view body) {
+  std::string text = tovren::search::clean_text(tovren::search::decode_utf8_lossy(body));
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != ' ' && (i == 0 || text[i - 1] == ' ')) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(CountPageWords, MatchesCountingTheCleanedText) {
+  // Tokens that stress the shortcut: tags and stray brackets, entities that do or do not
+  // become blanks after "&amp;" is decoded, multi-byte white space, and invalid or cut
+  // UTF-8 next to white space.
+  const std::vector<std::string> tokens = {
+      "a", "bc", " ", "\t", "\n", "<", ">", "<b>", "</p>", "<br/", "&", "&amp;", "amp;", "&nbsp;", "nbsp;",
+      "&amp;nbsp;", "&amp;amp;nbsp;", "&lt;", "&quot;", "\xC2\xA0", "\xC2\x85", "\xE2\x80\x80", "\xE2\x80\x8A",
+      "\xE2\x80\x8B", "\xE2\x80\xA8", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xE1\x9A\x80", "\xC2",
+      "\xE2\x80", "\xE3", "\xFF", "\x80", "\xF0\x9F\x98\x80", "\xE2\x82\xAC", "\xC3\xA9",
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string body;
+    int n = static_cast<int>(next() % 48);
+    for (int k = 0; k < n; ++k) body += tokens[(next() >> 8) % tokens.size()];
+    ASSERT_EQ(tovren::page_tools::count_page_words(body), words_of_cleaned_text(body)) << "body: " << body;
+  }
+  for (const char* file : {"page-wikipedia-article-new-zealand.html", "page-bbc-news-article.html"}) {
+    std::string page = read_fixture(file);
+    EXPECT_EQ(tovren::page_tools::count_page_words(page), words_of_cleaned_text(page)) << file;
+  }
+}
+
+TEST(InspectHtml, InvalidUtf8InTitleAndHeadings) {
+  auto p = inspect_html("http://a/", "<title>caf\xe9</title><h1>na\xefve</h1> \xff", 0);
+  EXPECT_EQ(p.title, "caf\uFFFD");
+  EXPECT_EQ(p.headings, Strings{"na\uFFFDve"});
+  EXPECT_EQ(p.word_count, 3u);
+}
