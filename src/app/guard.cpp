@@ -1,0 +1,22 @@
+#include "app/guard.hpp"
+
+namespace tovren::app {
+
+Result<std::string> guard_navigation(std::string_view address, network_shield::NetworkShieldTelemetry& telemetry) {
+  network_shield::ShieldVerdict verdict = network_shield::check_url(address, telemetry);
+  if (verdict.is_blocked) {
+    return Error{"Navigation blocked by Tovren Ad & Tracker Shield (" + verdict.matched_rule.value_or("tracker") + ")"};
+  }
+  return std::move(verdict.clean_url);
+}
+
+std::string tab_init_script(std::string_view bundle) {
+  std::string script(TAB_PROTECTION_SCRIPT);
+  if (!bundle.empty()) {
+    script += '\n';
+    script += bundle;
+  }
+  return script;
+}
+
+}  // namespace tovren::app

@@ -1,0 +1,153 @@
+// Reading an unpacked extension: its manifest and the content-script files it names.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "extensions/extensions.hpp"
+#include "extensions/patterns.hpp"
+#include "extensions/text.hpp"
+
+namespace tovren::extensions {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kCssBefore = "\n(function(){ var st = document.createElement('style'); st.textContent = ";
+constexpr std::string_view kCssAfter = "; (document.head || document.documentElement).appendChild(st); })();\n";
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The whole file as UTF-8 text, or the system's description of why it cannot be read.
+Result<std::string> read_text_file(const fs::path& path) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return Error{std::generic_category().message(errno)};
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    bytes.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(file.get())) return Error{std::generic_category().message(errno)};
+  if (!detail::is_valid_utf8(bytes)) return Error{"stream did not contain valid UTF-8"};
+  return bytes;
+}
+
+// Reads a content-script file named relative to the extension folder. Paths that lead out of
+// the folder (absolute, "..", or a link pointing elsewhere) are treated like unreadable files,
+// so a manifest cannot pull arbitrary files of the user into web pages.
+std::optional<std::string> read_content_file(const fs::path& folder, const std::string& relative) {
+  fs::path rel(relative);
+  if (rel.empty() || rel.has_root_path()) return std::nullopt;
+  std::error_code ec;
+  const fs::path base = fs::canonical(folder, ec);
+  if (ec) return std::nullopt;
+  const fs::path target = fs::canonical(folder / rel, ec);
+  if (ec) return std::nullopt;
+  auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
+  if (b != base.end() || t == target.end()) return std::nullopt;
+  auto text = read_text_file(target);
+  if (!text) return std::nullopt;
+  return std::move(text).value();
+}
+
+std::string string_or(const Json& manifest, const char* key, std::string_view fallback) {
+  if (manifest.is_object()) {
+    auto it = manifest.find(key);
+    if (it != manifest.end() && it->is_string()) return it->get<std::string>();
+  }
+  return std::string(fallback);
+}
+
+// The string elements of an array member, in order; anything else gives none.
+std::vector<std::string> strings_of(const Json& object, const char* key) {
+  std::vector<std::string> out;
+  if (!object.is_object()) return out;
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_array()) return out;
+  for (const Json& v : *it) {
+    if (v.is_string()) out.push_back(v.get<std::string>());
+  }
+  return out;
+}
+
+std::uint64_t manifest_version_of(const Json& manifest) {
+  if (!manifest.is_object()) return 0;
+  auto it = manifest.find("manifest_version");
+  if (it == manifest.end()) return 0;
+  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
+  return 0;  // floats such as 3.0, strings, negative numbers
+}
+
+}  // namespace
+
+Result<Mv3Extension> read_extension(std::string_view folder_path) {
+  // 1. A path naming a regular file is the manifest itself; anything else is its folder.
+  const fs::path given(std::string(detail::trim_unicode_space(folder_path)));
+  std::error_code ec;
+  const fs::path manifest_path = fs::is_regular_file(given, ec) ? given : given / "manifest.json";
+
+  // 2. The extension folder holds the manifest.
+  if (!manifest_path.has_parent_path()) return Error{"Invalid extension directory"};
+  const fs::path folder = manifest_path.parent_path();
+
+  // 3.-4. Read and parse the manifest.
+  auto text = read_text_file(manifest_path);
+  if (!text) return Error{"Could not read manifest.json at " + manifest_path.string() + ": " + text.error()};
+  Json manifest;
+  try {
+    manifest = Json::parse(*text);
+  } catch (const Json::exception& e) {
+    return Error{std::string("Invalid manifest.json syntax: ") + e.what()};
+  }
+
+  // 5. Only Chrome manifest versions 2 and 3, written as integers.
+  const std::uint64_t version = manifest_version_of(manifest);
+  if (version != 2 && version != 3) {
+    return Error{"Unsupported manifest_version " + std::to_string(version) + " (expected Chrome MV3)."};
+  }
+
+  // 6. Descriptive fields, with defaults for anything missing or not a string.
+  Mv3Extension ext;
+  ext.name = string_or(manifest, "name", "Unpacked Chrome Extension");
+  ext.version = string_or(manifest, "version", "1.0.0");
+  ext.description = string_or(manifest, "description", "Loaded local unpacked Chrome extension.");
+  ext.manifest_version = static_cast<std::uint32_t>(version);
+  ext.permissions = strings_of(manifest, "permissions");
+
+  // 7. Content scripts: patterns, then each script's CSS snippets before its JavaScript.
+  if (auto it = manifest.find("content_scripts"); it != manifest.end() && it->is_array()) {
+    for (const Json& script : *it) {
+      for (std::string& pattern : strings_of(script, "matches")) ext.match_patterns.push_back(std::move(pattern));
+      for (const std::string& css_path : strings_of(script, "css")) {
+        auto css = read_content_file(folder, css_path);
+        if (!css) continue;
+        ext.injected_js_bundle += kCssBefore;
+        ext.injected_js_bundle += Json(*css).dump(-1, ' ', false, Json::error_handler_t::replace);
+        ext.injected_js_bundle += kCssAfter;
+      }
+      for (const std::string& js_path : strings_of(script, "js")) {
+        auto js = read_content_file(folder, js_path);
+        if (!js) continue;
+        ext.injected_js_bundle += '\n';
+        ext.injected_js_bundle += *js;
+        ext.injected_js_bundle += '\n';
+      }
+    }
+  }
+
+  // 8. Identity comes from the folder's path text.
+  ext.folder_path = detail::to_utf8_lossy(folder.native());
+  ext.id = "mv3_" + blake3_hex(ext.folder_path).substr(0, 16);
+  ext.enabled = true;
+  prepare_patterns(ext);
+  return ext;
+}
+
+}  // namespace tovren::extensions
