@@ -190,10 +190,11 @@ RegistrationTarget RegistrationTarget::for_this_process() {
   return target;
 }
 
-// Desktop Entry Specification, "The Exec key": inside a double-quoted argument the characters
-// '"', '`', '$' and '\' are escaped with a backslash, and a literal '%' is written "%%". The
-// value as a whole then follows the string escapes ("\\", "\n", "\t", "\r"), which is applied
-// first when the file is read, so every quoting backslash is itself doubled.
+// freedesktop.org Desktop Entry format, section "The Exec key": inside a double-quoted
+// argument the characters '"', '`', '$' and '\' are escaped with a backslash, and a literal
+// '%' is written "%%". The value as a whole then follows the string escapes ("\\", "\n",
+// "\t", "\r"), which are undone first when the file is read, so every quoting backslash is
+// itself doubled.
 std::string desktop_exec_line(std::string_view executable) {
   std::string quoted = "\"";
   for (char c : executable) {
