@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -64,7 +65,25 @@ class Mv3ExtensionRegistry {
 
  private:
   friend struct RegistryTestAccess;
-  class Guard;
+
+  // Holds the lock. An exception leaving the locked section marks the registry broken: its
+  // list may be half-changed, so from then on it reads as empty and takes no changes.
+  class Guard {
+   public:
+    explicit Guard(const Mv3ExtensionRegistry& r)
+        : r_(r), lock_(r.mu_), exceptions_(std::uncaught_exceptions()) {}
+    ~Guard() {
+      if (std::uncaught_exceptions() > exceptions_) r_.broken_ = true;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    [[nodiscard]] bool broken() const { return r_.broken_; }
+
+   private:
+    const Mv3ExtensionRegistry& r_;
+    std::unique_lock<std::mutex> lock_;
+    int exceptions_;
+  };
 
   mutable std::mutex mu_;
   mutable bool broken_ = false;  // guarded by mu_

@@ -1,6 +1,5 @@
 // The in-memory registry of loaded extensions and the bundles it injects into tabs.
 #include <algorithm>
-#include <exception>
 
 #include <blake3.h>
 
@@ -8,24 +7,6 @@
 #include "extensions/patterns.hpp"
 
 namespace tovren::extensions {
-
-// Holds the registry lock. An exception leaving the locked section marks the registry broken:
-// its list may be half-changed, so from then on it reads as empty and takes no changes.
-class Mv3ExtensionRegistry::Guard {
- public:
-  explicit Guard(const Mv3ExtensionRegistry& r) : r_(r), lock_(r.mu_), exceptions_(std::uncaught_exceptions()) {}
-  ~Guard() {
-    if (std::uncaught_exceptions() > exceptions_) r_.broken_ = true;
-  }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-  [[nodiscard]] bool broken() const { return r_.broken_; }
-
- private:
-  const Mv3ExtensionRegistry& r_;
-  std::unique_lock<std::mutex> lock_;
-  int exceptions_;
-};
 
 Result<Mv3Extension> Mv3ExtensionRegistry::load(std::string_view folder_path) {
   // Files are read before the lock is taken; only the swap-in happens under it.
