@@ -131,13 +131,16 @@ TEST(HttpClient, TimeOutBoundsTheWaitAndTheBodyRead) {
   EXPECT_FALSE(slow.ok());  // nothing arrived: a failure to send
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 2000ms);
 
+  EXPECT_FALSE(client->send_sync(get(server.origin() + "/slow", 0ms)).ok());  // zero is not "no limit"
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2500ms);
+
   auto stalled = client->send_sync(get(server.origin() + "/stall", 300ms));
   ASSERT_TRUE(stalled.ok()) << stalled.error();  // the headers did arrive
   EXPECT_EQ(stalled->status, 200);
   ASSERT_TRUE(stalled->body_error.has_value());
   EXPECT_EQ(stalled->body, std::string(500, 'x'));
   EXPECT_LE(stalled->time_to_headers, 300ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3000ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 4000ms);
 }
 
 TEST(HttpClient, ReportsTheLibraryDescriptionOfAFailure) {
