@@ -281,6 +281,9 @@ int main(int argc, char** argv) {
   std::printf("videos   read ÷ memmem scan: %.2f (target <= 3)\n", ratio);
   std::printf("videos   memory: resident %ld KiB with the page loaded, peak resident %ld KiB of the whole run\n",
               rss_before, status_field("VmHWM:"));
+  // The fixtures are on loopback: keep a machine-wide proxy out of the measurement.
+  for (const char* n : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    unsetenv(n);
   ChildServers servers = start_servers();
   {
     tovren::search::ServiceEndpoints endpoints;

@@ -13,6 +13,7 @@ using testing::FixtureServer;
 using namespace std::chrono_literals;
 
 std::unique_ptr<HttpClient> make_client() {
+  testing::clear_proxy_environment();
   auto c = HttpClient::create({});
   EXPECT_TRUE(c.ok());
   return std::move(c).value();
@@ -167,9 +168,7 @@ TEST(HttpClient, SendSyncInsideACallbackFailsInsteadOfHanging) {
 class ScopedEnv {
  public:
   explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> vars) : vars_(std::move(vars)) {
-    for (const char* n : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                          "no_proxy", "NO_PROXY"})
-      unsetenv(n);
+    testing::clear_proxy_environment();
     for (const auto& [n, v] : vars_) setenv(n.c_str(), v.c_str(), 1);
   }
   ~ScopedEnv() {
@@ -203,7 +202,7 @@ TEST(HttpClient, HonoursProxyVariablesInEitherCase) {
   };
   for (const auto& c : cases) {
     ScopedEnv env(c.env);
-    auto client = make_client();
+    auto client = HttpClient::create({}).value();
     auto r = client->send_sync(get(c.url));
     ASSERT_TRUE(r.ok()) << c.why << ": " << r.error();
     EXPECT_EQ(r->body, c.expected_body) << c.why;

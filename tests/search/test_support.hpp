@@ -1,6 +1,7 @@
 // Waiting for the search module's asynchronous answers in tests.
 #pragma once
 
+#include <cstdlib>
 #include <future>
 #include <string>
 
@@ -8,6 +9,14 @@
 #include "search/search.hpp"
 
 namespace tovren::testing {
+
+// The clients of these tests talk to loopback servers: a proxy set in the environment of the
+// machine running them must not carry that traffic off.
+inline void clear_proxy_environment() {
+  for (const char* n : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                        "no_proxy", "NO_PROXY"})
+    unsetenv(n);
+}
 
 // Runs `start(done)` and waits for what `done` receives.
 template <typename T, typename Start>
@@ -20,6 +29,7 @@ T await(Start start) {
 
 inline std::unique_ptr<search::HttpClient> client_for(
     std::initializer_list<std::pair<const char*, const FixtureServer*>> services) {
+  clear_proxy_environment();
   search::ServiceEndpoints endpoints;
   for (const auto& [name, server] : services) {
     if (!endpoints.set(name, server->origin())) throw std::runtime_error(std::string("no service ") + name);
