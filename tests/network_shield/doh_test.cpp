@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 
 #include "network_shield/network_shield.hpp"
@@ -15,6 +16,10 @@ using testing::ResolverReply;
 class Doh : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The resolvers are on loopback: a proxy set for the whole machine must not carry them.
+    for (const char* n : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      unsetenv(n);
+    }
     search::ServiceEndpoints endpoints;
     // One server plays all three resolvers, told apart by path.
     endpoints.set("doh-cloudflare", fixture.origin() + "/cf");
