@@ -135,14 +135,14 @@ Result<Args> decode_args(const Command& command, const Payload& payload) {
   auto parsed = parse_payload(payload.json);
   if (!parsed) return reject(command.args.front().key, parsed.error());
   const Json& obj = parsed->args;
-  for (const ArgSpec& spec : command.args) {
-    const std::string key(spec.key);
+  for (const ArgSpec& arg : command.args) {
+    const std::string key(arg.key);
     const Json* value = nullptr;
     if (obj.is_object()) {
       auto it = obj.find(key);
       if (it != obj.end()) value = &*it;
     }
-    if (spec.kind == ArgKind::OptionalText) {
+    if (arg.kind == ArgKind::OptionalText) {
       if (value == nullptr || value->is_null()) {
         args.push(std::optional<std::string>{});
       } else if (value->is_string()) {
@@ -153,7 +153,7 @@ Result<Args> decode_args(const Command& command, const Payload& payload) {
       continue;
     }
     if (value == nullptr) return reject(key, "command " + name + " missing required key " + key);
-    switch (spec.kind) {
+    switch (arg.kind) {
       case ArgKind::Text:
         if (!value->is_string()) return reject(key, invalid_type(*value, "a string"));
         args.push(value->get<std::string>());

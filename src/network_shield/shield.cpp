@@ -276,7 +276,7 @@ ShieldVerdict check_url(std::string_view address, NetworkShieldTelemetry& teleme
     }
     verdict.clean_url = std::move(clean);
   } else {
-    verdict.clean_url = u.href();
+    verdict.clean_url = std::move(parsed.value()).take_href();  // `u` is not used past here
   }
   return verdict;
 }

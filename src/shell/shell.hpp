@@ -77,7 +77,7 @@ class Shell {
   // Creates a child web view of window `parent`. Must be called off the UI thread: the
   // caller waits until the UI thread reports success or the engine's error text.
   [[nodiscard]] virtual Result<void> add_child_webview(std::string_view parent,
-                                                       ChildWebviewSpec spec) = 0;
+                                                       ChildWebviewSpec wanted) = 0;
 
   // Posts one request for the web view `label` to the UI thread.
   virtual void request(std::string_view label, WebviewRequest request) = 0;

@@ -118,13 +118,13 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
   if (!bounds.visible) return {};
   if (!shell.window_exists(shell::kMainLabel)) return Error{std::string(kMainWindowNotFound)};
 
-  shell::ChildWebviewSpec spec;
-  spec.label = label;
-  spec.url = parse()->href();
-  spec.init_script = services.init_script(services.scripts_for_url(clean_url));
-  spec.rect = {bounds.x, bounds.y, bounds.width, bounds.height};
+  shell::ChildWebviewSpec wanted;
+  wanted.label = label;
+  wanted.url = parse()->href();
+  wanted.init_script = services.init_script(services.scripts_for_url(clean_url));
+  wanted.rect = {bounds.x, bounds.y, bounds.width, bounds.height};
   // Waits for the UI thread; the registry is not locked here.
-  auto created = shell.add_child_webview(shell::kMainLabel, std::move(spec));
+  auto created = shell.add_child_webview(shell::kMainLabel, std::move(wanted));
   if (!created) return Error{std::string(kMountFailedPrefix) + created.error()};
 
   (void)registry.store_if_changed(label, clean_url);

@@ -29,6 +29,8 @@ class Url {
  public:
   // The URL serialization, fragment included; the same as JavaScript's `url.href`.
   [[nodiscard]] const std::string& href() const { return href_; }
+  // Hands the serialization over without a copy; the URL is left empty.
+  [[nodiscard]] std::string take_href() && { return std::move(href_); }
   // The serialization without "#fragment".
   [[nodiscard]] std::string_view href_without_fragment() const;
 

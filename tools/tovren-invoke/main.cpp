@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
     } else if (a == "--trace-shell") {
       trace = true;
     } else if (a == "--service" || a.rfind("--service=", 0) == 0) {
-      std::string spec = a == "--service" ? (i + 1 < argc ? argv[++i] : "") : a.substr(10);
-      auto eq = spec.find('=');
-      if (eq == std::string::npos || !endpoints.set(spec.substr(0, eq), spec.substr(eq + 1))) {
+      std::string service = a == "--service" ? (i + 1 < argc ? argv[++i] : "") : a.substr(10);
+      auto eq = service.find('=');
+      if (eq == std::string::npos || !endpoints.set(service.substr(0, eq), service.substr(eq + 1))) {
         std::fprintf(stderr, "tovren-invoke: unknown service or bad form in '%s' (see --list-services)\n",
-                     spec.c_str());
+                     service.c_str());
         return 2;
       }
     } else if (a == "-h" || a == "--help") {

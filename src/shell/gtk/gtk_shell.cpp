@@ -137,10 +137,10 @@ class GtkShell final : public Shell {
     return labels_.contains(label);
   }
 
-  Result<void> add_child_webview(std::string_view parent, ChildWebviewSpec spec) override {
+  Result<void> add_child_webview(std::string_view parent, ChildWebviewSpec wanted) override {
     std::promise<Result<void>> done;
     auto outcome = done.get_future();
-    post([this, parent = std::string(parent), &spec, &done] { done.set_value(create_child(parent, spec)); });
+    post([this, parent = std::string(parent), &wanted, &done] { done.set_value(create_child(parent, wanted)); });
     return outcome.get();
   }
 
@@ -340,15 +340,15 @@ class GtkShell final : public Shell {
     return TRUE;
   }
 
-  Result<void> create_child(const std::string& parent, const ChildWebviewSpec& spec) {
+  Result<void> create_child(const std::string& parent, const ChildWebviewSpec& wanted) {
     if (parent != kMainLabel || !window_exists(parent)) return Error{"window `" + parent + "` not found"};
-    if (children_.contains(spec.label) || spec.label == kMainLabel) {
-      return Error{"a webview with label `" + spec.label + "` already exists"};
+    if (children_.contains(wanted.label) || wanted.label == kMainLabel) {
+      return Error{"a webview with label `" + wanted.label + "` already exists"};
     }
     GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    if (!spec.init_script.empty()) {
+    if (!wanted.init_script.empty()) {
       UserScriptPtr script(webkit_user_script_new(
-          spec.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          wanted.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
       webkit_user_content_manager_add_script(content.get(), script.get());
     }
@@ -357,13 +357,13 @@ class GtkShell final : public Shell {
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                               "user-content-manager", content.get(), "settings",
                                               settings.get(), nullptr));
-    children_[spec.label] = Child{view, spec.rect};
+    children_[wanted.label] = Child{view, wanted.rect};
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view);
     gtk_widget_hide(view);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), spec.url.c_str());
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), wanted.url.c_str());
     {
       std::lock_guard lock(mu_);
-      labels_.insert(spec.label);
+      labels_.insert(wanted.label);
     }
     return {};
   }

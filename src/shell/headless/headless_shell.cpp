@@ -58,33 +58,33 @@ void HeadlessShell::record(std::string line) {
   log_.push_back(std::move(line));
 }
 
-Result<void> HeadlessShell::add_child_webview(std::string_view parent, ChildWebviewSpec spec) {
+Result<void> HeadlessShell::add_child_webview(std::string_view parent, ChildWebviewSpec wanted) {
   std::promise<Result<void>> done;
   auto outcome = done.get_future();
-  post([this, parent = std::string(parent), spec = std::move(spec), &done]() mutable {
+  post([this, parent = std::string(parent), wanted = std::move(wanted), &done]() mutable {
     std::optional<std::string> error;
     {
       std::lock_guard lock(mu_);
       if (!window_exists(parent)) {
         error = "no window labelled " + parent;
-      } else if (webviews_.contains(spec.label)) {
-        error = "a webview with label `" + spec.label + "` already exists";
+      } else if (webviews_.contains(wanted.label)) {
+        error = "a webview with label `" + wanted.label + "` already exists";
       } else {
         error = creation_error_;
       }
     }
     char geometry[96];
-    std::snprintf(geometry, sizeof geometry, "%g,%g %gx%g", spec.rect.x, spec.rect.y,
-                  spec.rect.width, spec.rect.height);
-    record("create " + spec.label + " " + spec.url + " " + geometry + (error ? " failed" : ""));
+    std::snprintf(geometry, sizeof geometry, "%g,%g %gx%g", wanted.rect.x, wanted.rect.y,
+                  wanted.rect.width, wanted.rect.height);
+    record("create " + wanted.label + " " + wanted.url + " " + geometry + (error ? " failed" : ""));
     if (error) {
       done.set_value(Error{*error});
       return;
     }
     {
       std::lock_guard lock(mu_);
-      webviews_.insert(spec.label);
-      children_[spec.label] = Child{std::move(spec.init_script), spec.rect};
+      webviews_.insert(wanted.label);
+      children_[wanted.label] = Child{std::move(wanted.init_script), wanted.rect};
     }
     done.set_value(Result<void>{});
   });

@@ -33,7 +33,7 @@ class HeadlessShell final : public Shell {
   void post(std::function<void()> task) override;
   bool window_exists(std::string_view label) const override;
   bool webview_exists(std::string_view label) const override;
-  Result<void> add_child_webview(std::string_view parent, ChildWebviewSpec spec) override;
+  Result<void> add_child_webview(std::string_view parent, ChildWebviewSpec wanted) override;
   void request(std::string_view label, WebviewRequest request) override;
 
   // Makes the next child creations fail with `error` (nullopt: succeed again).
