@@ -94,7 +94,7 @@ void verify_ota_manifest(search::HttpClient& http, std::string manifest_url,
   search::HttpRequest request;
   request.url = std::move(manifest_url);
   request.headers = {{"DNT", "1"}};
-  request.timeout = std::chrono::milliseconds{0};  // none: bounded by the connection alone
+  request.timeout = search::HttpRequest::kNoTimeout;
   http.send(std::move(request), [done = std::move(done)](Result<search::HttpResponse> response) {
     if (!response) return done(Error{"Manifest fetch error: " + response.error()});
     if (response->body_error) return done(Error{"Manifest body error: " + *response->body_error});

@@ -216,7 +216,7 @@ struct HttpClient::Impl {
     bool ok = set(CURLOPT_URL, r.url.c_str()) && set(CURLOPT_ERRORBUFFER, t.error) &&
               set(CURLOPT_NOSIGNAL, 1L) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
               set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_FOLLOWLOCATION, 1L) &&
-              set(CURLOPT_MAXREDIRS, 10L) && set(CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(r.timeout.count()))) &&
+              set(CURLOPT_MAXREDIRS, 10L) && set(CURLOPT_TIMEOUT_MS, r.timeout == HttpRequest::kNoTimeout ? 0L : std::max<long>(1, static_cast<long>(r.timeout.count()))) &&
               set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
               set(CURLOPT_MAXAGE_CONN, 90L) && set(CURLOPT_WRITEFUNCTION, &Impl::on_body) &&
               set(CURLOPT_WRITEDATA, &t) && set(CURLOPT_HEADERFUNCTION, &Impl::on_header) &&

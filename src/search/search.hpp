@@ -41,7 +41,9 @@ struct HttpRequest {
   Headers headers;  // replace client defaults of the same name (case-insensitive)
   std::string body;
   // Bounds the whole exchange: connecting, sending, waiting and reading the body.
+  // kNoTimeout leaves the exchange bounded by the connection alone.
   std::chrono::milliseconds timeout{5000};
+  static constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
 };
 
 struct HttpResponse {
