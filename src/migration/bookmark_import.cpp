@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "migration/migration.hpp"
-#include "migration/text.hpp"
+#include "text/text.hpp"
 
 namespace tovren::migration {
 namespace {
@@ -26,7 +26,7 @@ Result<std::string> read_utf8_file(const std::string& path) {
     if (n < sizeof buffer) break;
   }
   if (std::ferror(file.get())) return Error{std::strerror(errno)};
-  if (!valid_utf8(text)) return Error{"stream did not contain valid UTF-8"};
+  if (!tovren::text::is_valid_utf8(text)) return Error{"stream did not contain valid UTF-8"};
   return text;
 }
 
@@ -82,9 +82,9 @@ std::vector<ImportedBookmark> flatten_bookmarks(const nlohmann::json& document,
     const nlohmann::json& node = *p.node;
     if (!node.is_object()) continue;
     if (string_member(node, "type") == "url") {
-      std::string_view url = trim_unicode(string_member(node, "url"));
+      std::string_view url = tovren::text::trim_unicode_space(string_member(node, "url"));
       if (!is_web_url(url)) continue;
-      std::string_view name = trim_unicode(string_member(node, "name"));
+      std::string_view name = tovren::text::trim_unicode_space(string_member(node, "name"));
       out.push_back({std::string(name.empty() ? url : name), std::string(url), std::string(p.folder),
                      std::string(source_browser)});
       continue;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "migration/migration.hpp"
-#include "migration/text.hpp"
+#include "text/text.hpp"
 
 namespace tovren::migration {
 namespace {
@@ -39,7 +39,7 @@ constexpr std::array kKnownBrowsers{
 
 std::optional<std::string> utf8_variable(const char* name) {
   const char* v = std::getenv(name);
-  if (v == nullptr || !valid_utf8(v)) return std::nullopt;
+  if (v == nullptr || !tovren::text::is_valid_utf8(v)) return std::nullopt;
   return std::string(v);
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "network_shield/network_shield.hpp"
-#include "network_shield/text.hpp"
+#include "text/text.hpp"
 #include "search/search.hpp"
 #include "url/url.hpp"
 
@@ -62,7 +62,7 @@ DohAnswer read_answer(const Json& element) {
 }  // namespace
 
 std::string doh_query_name(std::string_view domain) {
-  std::string_view name = detail::trim_unicode_space(domain);
+  std::string_view name = tovren::text::trim_unicode_space(domain);
   name = strip_repeated(name, "https://");
   name = strip_repeated(name, "http://");
   return std::string(name.substr(0, name.find('/')));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "network_shield/network_shield.hpp"
-#include "network_shield/text.hpp"
+#include "text/text.hpp"
 #include "url/url.hpp"
 
 namespace tovren::network_shield {
@@ -222,7 +222,7 @@ ShieldVerdict check_url(std::string_view address, NetworkShieldTelemetry& teleme
   std::string_view candidate = address;
   if (!address.starts_with("http://") && !address.starts_with("https://")) {
     with_scheme = "https://";
-    with_scheme += detail::trim_unicode_space(address);
+    with_scheme += tovren::text::trim_unicode_space(address);
     candidate = with_scheme;
   }
 

@@ -3,6 +3,7 @@
 #include <unicode/casemap.h>
 
 #include "search/search.hpp"
+#include "text/text.hpp"
 #include "url/url.hpp"
 
 namespace tovren::search {
@@ -65,19 +66,7 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::string_view trim(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t i = begin;
-    if (!is_white_space(next_scalar(text, i))) break;
-    begin = i;
-  }
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < text.size();) {
-    if (!is_white_space(next_scalar(text, i))) end = i;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view trim(std::string_view text) { return tovren::text::trim_unicode_space(text); }
 
 EncodedQuery encode_query(std::string_view query) {
   EncodedQuery q;
@@ -153,19 +142,7 @@ std::string_view truncate_chars(std::string_view text, std::size_t n) {
   return text.substr(0, i);
 }
 
-std::string decode_utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t start = i;
-    if (next_scalar(bytes, i) == kInvalid) {
-      out.append("\xEF\xBF\xBD");
-    } else {
-      out.append(bytes, start, i - start);
-    }
-  }
-  return out;
-}
+std::string decode_utf8_lossy(std::string_view bytes) { return tovren::text::to_utf8_lossy(bytes); }
 
 std::string to_lower(std::string_view text) {
   bool ascii = true;

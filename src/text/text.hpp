@@ -1,0 +1,18 @@
+// Unicode text helpers shared by the modules that read outside input as UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tovren::text {
+
+// `text` without leading and trailing Unicode White_Space (UTF-8).
+[[nodiscard]] std::string_view trim_unicode_space(std::string_view text);
+
+// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+
+// `bytes` with each maximal ill-formed subsequence replaced by one U+FFFD.
+[[nodiscard]] std::string to_utf8_lossy(std::string_view bytes);
+
+}  // namespace tovren::text
