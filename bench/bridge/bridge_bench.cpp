@@ -3,6 +3,7 @@
 //   bridge_bench shell     the product's shell, bridge script and dispatcher
 //   bridge_bench bare      a bare WebKit web view whose script-message handler answers at once
 //
+// Each figure is per call, from batches of 25 calls.
 // Prints one JSON line: {"mode":..., "ui":{"median_us":..,"p99_us":..}, "pool":{...}}.
 // Run under an X server (bench/bridge/run.sh does both and prints the ratios).
 #include <gtk/gtk.h>
@@ -21,20 +22,22 @@ namespace {
 std::string page(const char* invoke_expr, const char* report_expr) {
   return std::string(R"HTML(<!doctype html><meta charset="utf-8"><body><script>
 const invoke = )HTML") + invoke_expr + R"HTML(;
-async function measure(command, n) {
-  const times = [];
+// The page clock is coarse (about 1 ms), so each sample is the mean of a batch of calls.
+async function measure(command, batches) {
+  const per = 25, times = [];
   for (let i = 0; i < 50; i++) await invoke(command, {});   // warm-up
-  for (let i = 0; i < n; i++) {
+  for (let b = 0; b < batches; b++) {
     const t0 = performance.now();
-    await invoke(command, {});
-    times.push(performance.now() - t0);
+    for (let i = 0; i < per; i++) await invoke(command, {});
+    times.push((performance.now() - t0) / per);
   }
   times.sort((a, b) => a - b);
-  return { median_us: Math.round(times[Math.floor(n / 2)] * 1000), p99_us: Math.round(times[Math.floor(n * 0.99)] * 1000) };
+  return { median_us: Math.round(times[Math.floor(batches / 2)] * 1000),
+           p99_us: Math.round(times[Math.floor(batches * 0.99)] * 1000) };
 }
 (async () => {
-  const ui = await measure("get_network_shield_status", 2000);
-  const pool = await measure("get_volatile_arena_status", 2000);
+  const ui = await measure("get_network_shield_status", 200);
+  const pool = await measure("get_volatile_arena_status", 200);
   )HTML" + report_expr + R"HTML((JSON.stringify({ ui, pool }));
 })();
 </script>)HTML";
