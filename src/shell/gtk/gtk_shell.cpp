@@ -322,7 +322,7 @@ class GtkShell final : public Shell {
     GPtr<JSCContext> js(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
     auto js_shared = std::make_shared<GPtr<JSCContext>>(std::move(js));
     const std::string command = message["command"].get<std::string>();
-    self->handler_(command, payload, [self, reply, js_shared](Result<std::string> result) {
+    self->handler_(command, payload, [reply, js_shared](Result<std::string> result) {
       auto answer = [reply, js_shared, result = std::move(result)] {
         if (result) {
           GPtr<JSCValue> v(jsc_value_new_string(js_shared->get(), result->c_str()));
@@ -334,7 +334,16 @@ class GtkShell final : public Shell {
       if (g_main_context_is_owner(g_main_context_default())) {
         answer();
       } else {
-        self->post(std::move(answer));
+        // Answers jump ahead of rendering and idle work: a page waits on each one.
+        using Task = std::function<void()>;
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_HIGH,
+            +[](gpointer data) -> gboolean {
+              (*static_cast<Task*>(data))();
+              return G_SOURCE_REMOVE;
+            },
+            std::make_unique<Task>(std::move(answer)).release(),
+            +[](gpointer data) { std::unique_ptr<Task>(static_cast<Task*>(data)); });
       }
     });
     return TRUE;
