@@ -21,10 +21,14 @@ using namespace tovren;
 // the browser, so the ratio includes everything the call does before it posts.
 tabs::TabServices services(network_shield::NetworkShieldTelemetry& shield) {
   tabs::TabServices s;
-  s.guard = [&shield](std::string_view address) -> Result<std::string> {
+  s.guard = [&shield](std::string_view address, std::size_t& stripped) -> Result<std::string> {
     auto verdict = network_shield::check_url(address, shield);
+    stripped = verdict.removed_params.size();
     if (verdict.is_blocked) return Error{"blocked"};
     return std::move(verdict.clean_url);
+  };
+  s.recount = [&shield](std::size_t stripped) {
+    if (stripped != 0) shield.params_stripped.fetch_add(stripped, std::memory_order_relaxed);
   };
   s.scripts_for_url = [](std::string_view) { return std::string(); };
   s.init_script = [](std::string_view) { return std::string("/* protective script */"); };
@@ -39,7 +43,10 @@ struct Setup {
   tabs::NativeTabWebviewBounds bounds{"tab-1", "https://www.example.test/articles/42?page=2", 0, 96, 1280, 720, true};
   explicit Setup(int other_tabs, bool real_shield = true) {
     // Without the shield: what the placement itself costs on top of its three requests.
-    if (!real_shield) svc.guard = [](std::string_view a) -> Result<std::string> { return std::string(a); };
+    if (!real_shield) {
+      svc.guard = [](std::string_view a, std::size_t&) -> Result<std::string> { return std::string(a); };
+      svc.recount = nullptr;
+    }
     for (int i = 0; i < other_tabs; ++i) {
       auto b = bounds;
       b.tabId = "other-" + std::to_string(i);

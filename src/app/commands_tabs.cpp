@@ -9,7 +9,13 @@ tabs::TabServices tab_services(Context& ctx) {
   auto& shield = *ctx.shared.shield;
   auto& registry = *ctx.shared.registry;
   return {
-      .guard = [&shield](std::string_view address) { return guard_navigation(address, shield); },
+      .guard = [&shield](std::string_view address, std::size_t& stripped) {
+        return guard_navigation(address, shield, &stripped);
+      },
+      .recount =
+          [&shield](std::size_t stripped) {
+            if (stripped != 0) shield.params_stripped.fetch_add(stripped, std::memory_order_relaxed);
+          },
       .scripts_for_url = [&registry](std::string_view url) { return extensions::scripts_for_url(registry, url); },
       .init_script = [](std::string_view bundle) { return tab_init_script(bundle); },
   };

@@ -2,8 +2,10 @@
 
 namespace tovren::app {
 
-Result<std::string> guard_navigation(std::string_view address, network_shield::NetworkShieldTelemetry& telemetry) {
+Result<std::string> guard_navigation(std::string_view address, network_shield::NetworkShieldTelemetry& telemetry,
+                                     std::size_t* stripped) {
   network_shield::ShieldVerdict verdict = network_shield::check_url(address, telemetry);
+  if (stripped != nullptr) *stripped = verdict.removed_params.size();
   if (verdict.is_blocked) {
     return Error{"Navigation blocked by Tovren Ad & Tracker Shield (" + verdict.matched_rule.value_or("tracker") + ")"};
   }

@@ -20,8 +20,10 @@ extern const std::string_view TAB_PROTECTION_SCRIPT;
 // "Navigation blocked by Tovren Ad & Tracker Shield (<rule>)" for a tracker host. An address
 // the shield cannot parse is passed through unchanged (the caller reports it as invalid).
 // Changes the shield counters exactly as check_url does.
+// `stripped`, when given, receives the number of tracking parameters removed and counted.
 [[nodiscard]] Result<std::string> guard_navigation(std::string_view address,
-                                                   network_shield::NetworkShieldTelemetry& telemetry);
+                                                   network_shield::NetworkShieldTelemetry& telemetry,
+                                                   std::size_t* stripped = nullptr);
 
 // Initialization script of a new tab web view: the protective script alone, or followed by one
 // line feed and the extension bundle when that is not empty.

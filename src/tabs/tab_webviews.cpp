@@ -66,6 +66,19 @@ void TabRegistry::erase(std::string_view label) {
   std::lock_guard lock(mu_);
   auto it = urls_.find(label);
   if (it != urls_.end()) urls_.erase(it);
+  auto source = sources_.find(label);
+  if (source != sources_.end()) sources_.erase(source);
+}
+
+void TabRegistry::remember_source(std::string_view label, std::string_view address, std::size_t stripped) {
+  std::lock_guard lock(mu_);
+  auto it = sources_.find(label);
+  if (it == sources_.end()) {
+    sources_.emplace(std::string(label), Source{std::string(address), stripped});
+  } else {
+    it->second.address.assign(address);
+    it->second.stripped = stripped;
+  }
 }
 
 Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const TabServices& services,
@@ -73,34 +86,58 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
   const std::string label = tab_webview_label(bounds.tabId);
 
   // The guard runs on every call, so a blocked host or a stripped parameter is counted
-  // again each time the page re-sends the same address.
-  auto clean = services.guard(bounds.url);
-  if (!clean) return Error{clean.error()};
-  const std::string& clean_url = *clean;
+  // again each time the page re-sends the same address. The page re-sends the address a tab
+  // already shows on every scroll and resize: then the verdict is known (it depends on the
+  // address alone, and only allowed addresses are stored), so only its counting is repeated,
+  // and the other tabs are hidden under the same hold of the lock.
+  std::string clean_url;
+  std::optional<std::size_t> stripped_now;  // set when the guard ran on this call
+  bool unchanged = false;
+  std::optional<std::pair<std::string, std::size_t>> reused;
+  if (services.recount) {
+    reused = registry.reuse_source(label, bounds.url,
+                                   [&](const TabRegistry::Map& urls) { hide_others_locked(shell, urls, label); });
+  }
+  if (reused) {
+    services.recount(reused->second);
+    clean_url = std::move(reused->first);
+    unchanged = true;
+  } else {
+    std::size_t stripped = 0;
+    auto clean = services.guard(bounds.url, stripped);
+    if (!clean) return Error{clean.error()};
+    clean_url = std::move(clean).value();
+    stripped_now = stripped;
+  }
   // Only addresses that parsed are ever stored, and parsing is deterministic: the address a
-  // tab already shows need not be parsed again. That is the call the page sends on every
-  // scroll and resize, so it also looks at its own entry and hides the others under one
-  // hold of the lock.
+  // tab already shows need not be parsed again.
   std::optional<Result<url::Url>> parsed;
   auto parse = [&]() -> const Result<url::Url>& {
     if (!parsed) parsed.emplace(url::parse(clean_url));
     return *parsed;
   };
-  const bool unchanged = registry.read_locked([&](const TabRegistry::Map& urls) {
-    auto it = urls.find(label);
-    if (it == urls.end() || it->second != clean_url) return false;
-    hide_others_locked(shell, urls, label);
-    return true;
-  });
+  if (!unchanged) {
+    unchanged = registry.read_locked([&](const TabRegistry::Map& urls) {
+      auto it = urls.find(label);
+      if (it == urls.end() || it->second != clean_url) return false;
+      hide_others_locked(shell, urls, label);
+      return true;
+    });
+  }
   if (!unchanged) {
     if (!parse()) return Error{std::string(kInvalidUrlPrefix) + parse().error()};
     registry.read_locked([&](const TabRegistry::Map& urls) { hide_others_locked(shell, urls, label); });
   }
+  auto remember = [&] {
+    if (stripped_now) registry.remember_source(label, bounds.url, *stripped_now);
+  };
 
   if (shell.webview_exists(label)) {
     shell.request(label, shell::req::Move{bounds.x, bounds.y});
     shell.request(label, shell::req::Resize{bounds.width, bounds.height});
-    if (registry.store_if_changed(label, clean_url)) {
+    const bool changed = registry.store_if_changed(label, clean_url);
+    remember();
+    if (changed) {
       shell.request(label, shell::req::Navigate{parse()->href()});
       // Posted after the navigation, so it runs in the new document's context.
       std::string bundle = services.scripts_for_url(clean_url);
@@ -128,6 +165,7 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
   if (!created) return Error{std::string(kMountFailedPrefix) + created.error()};
 
   (void)registry.store_if_changed(label, clean_url);
+  remember();
   shell.request(label, shell::req::Show{});
   return {};
 }

@@ -56,6 +56,21 @@ class TabRegistry {
   // True when the entry was added or changed.
   bool store_if_changed(std::string_view label, std::string_view url);
   void erase(std::string_view label);
+  // Notes that `label`'s stored URL is what `address` cleans to, stripping `stripped` parameters.
+  void remember_source(std::string_view label, std::string_view address, std::size_t stripped);
+  // When `label` was last sent `address` and still stores its cleaned URL: that URL and the
+  // stripped count, with `f(map)` run under the same hold of the lock. Otherwise nullopt.
+  template <typename F>
+  std::optional<std::pair<std::string, std::size_t>> reuse_source(std::string_view label, std::string_view address,
+                                                                  F&& f) const {
+    std::lock_guard lock(mu_);
+    auto source = sources_.find(label);
+    if (source == sources_.end() || source->second.address != address) return std::nullopt;
+    auto url = urls_.find(label);
+    if (url == urls_.end()) return std::nullopt;
+    f(std::as_const(urls_));
+    return std::pair{url->second, source->second.stripped};
+  }
   // Calls `f(label)` for every entry, in label order, with the lock held. `f` must not wait
   // for another thread nor call back into the registry.
   template <typename F>
@@ -75,17 +90,28 @@ class TabRegistry {
     std::lock_guard lock(mu_);
     for (const auto& entry : urls_) f(entry.first);
     urls_.clear();
+    sources_.clear();
   }
 
  private:
+  struct Source {
+    std::string address;  // as the page sent it
+    std::size_t stripped = 0;
+  };
   mutable std::mutex mu_;
   Map urls_;
+  std::map<std::string, Source, std::less<>> sources_;  // label -> what its URL came from
 };
 
 // What a tab placement needs from the rest of the browser.
 struct TabServices {
-  // The shield check: the cleaned address to load, or the refusal text. Counts on every call.
-  std::function<Result<std::string>(std::string_view address)> guard;
+  // The shield check: the cleaned address to load, or the refusal text. Counts on every call
+  // and reports in `stripped` how many tracking parameters it counted.
+  std::function<Result<std::string>(std::string_view address, std::size_t& stripped)> guard;
+  // Optional: counts `stripped` parameters again without a check. With it, an address that a
+  // tab was already sent to is not checked again: the check depends on the address alone, so
+  // its verdict is known and only its counting is repeated.
+  std::function<void(std::size_t stripped)> recount;
   // The extension scripts for an address; empty when none applies.
   std::function<std::string(std::string_view url)> scripts_for_url;
   // The initialization script of a new tab web view carrying `bundle`.

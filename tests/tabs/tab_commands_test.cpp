@@ -74,6 +74,24 @@ TEST_F(TabCommandsThroughBridge, TrackingParametersAreStrippedAndCountedAgainWhe
                           "tab_wv_t resize 800x600", "tab_wv_t show"}));
 }
 
+// A repeated address is not checked again but counted again; what it is remembered from goes
+// with the tab.
+TEST_F(TabCommandsThroughBridge, RepeatedAddressesCountLikeFreshChecks) {
+  const auto before = shared_.shield->params_stripped.load();
+  ASSERT_EQ(sync("t", "https://site.test/a?utm_source=mail&fbclid=1&id=7"), "null");  // 2 stripped
+  ASSERT_EQ(sync("t", "https://site.test/a?utm_source=mail&fbclid=1&id=7"), "null");  // 2 again
+  ASSERT_EQ(sync("t", "https://site.test/a?gclid=9&id=7"), "null");  // another source, same page: 1
+  ASSERT_EQ(sync("t", "https://site.test/a?id=7"), "null");          // nothing to strip
+  ASSERT_EQ(sync("t", "https://site.test/a?id=7"), "null");
+  EXPECT_EQ(shared_.shield->params_stripped.load(), before + 5);
+  (void)taken();
+  ASSERT_EQ(call("close_tab_webview", R"({"tabId":"t"})"), "null");
+  ASSERT_EQ(sync("t", "https://site.test/a?id=7"), "null");
+  auto log = taken();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[log.size() - 2], "create tab_wv_t https://site.test/a?id=7 0,0 800x600");
+}
+
 TEST_F(TabCommandsThroughBridge, BridgeRejectsIncompleteArgumentsBeforeAnythingRuns) {
   EXPECT_EQ(call("sync_tab_webview", R"({"bounds":{"tabId":"t","url":"https://a.test/","x":0,"y":0,"width":1,"height":1}})"),
             "error: invalid args `bounds` for command `sync_tab_webview`: missing field `visible`");

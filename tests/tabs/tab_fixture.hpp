@@ -18,14 +18,18 @@ using Log = std::vector<std::string>;
 class TabFixture : public ::testing::Test {
  protected:
   explicit TabFixture(shell::HeadlessShell::Options options = {}) : shell_(options) {
-    services_.guard = [this](std::string_view address) -> Result<std::string> {
+    services_.guard = [this](std::string_view address, std::size_t& stripped) -> Result<std::string> {
       ++guard_calls_;
       if (address.find("tracker.test") != std::string_view::npos) {
         ++blocked_;
         return Error{"Navigation blocked by Tovren Ad & Tracker Shield (tracker.test)"};
       }
       std::string clean(address);
-      if (auto p = clean.find("?utm_source=x"); p != std::string::npos) clean.erase(p);
+      stripped = 0;
+      if (auto p = clean.find("?utm_source=x"); p != std::string::npos) {
+        clean.erase(p);
+        stripped = 1;
+      }
       return clean;
     };
     services_.scripts_for_url = [](std::string_view url) -> std::string {
