@@ -1,8 +1,8 @@
 // Last line of defence: an error in the page frame itself (providers, layout) replaces the
 // whole document with a dark card.
-import { Component, type ErrorInfo, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { cloudOrigin } from "../../bridge/cloud";
-import { ERROR_LOG_PREFIX } from "./RecoveryBoundary";
+import { RetryBoundary } from "./RetryBoundary";
 
 interface Props {
   children: ReactNode;
@@ -10,72 +10,46 @@ interface Props {
   onRetryFailed?: () => void;
 }
 
-interface State {
-  error: Error | null;
-  retrying: boolean;
-}
-
 function openCloudBrowser() {
   window.location.href = cloudOrigin + "/browser";
 }
 
-export class FrameErrorBoundary extends Component<Props, State> {
-  state: State = { error: null, retrying: false };
-
-  static getDerivedStateFromError(error: Error): Partial<State> {
-    return { error };
-  }
-
-  componentDidCatch(error: Error, info: ErrorInfo) {
-    console.error(ERROR_LOG_PREFIX, error, info.componentStack);
-    if (this.state.retrying) {
-      this.setState({ retrying: false });
-      (this.props.onRetryFailed ?? openCloudBrowser)();
-    }
-  }
-
-  componentDidUpdate(_prev: Props, prevState: State) {
-    if (prevState.error && !this.state.error && this.state.retrying) {
-      this.setState({ retrying: false });
-    }
-  }
-
-  private retry = () => {
-    this.setState({ error: null, retrying: true });
-  };
-
-  render() {
-    const { error } = this.state;
-    if (!error) return this.props.children;
-    return (
-      <div
-        role="alert"
-        style={{ colorScheme: "dark" }}
-        className="fixed inset-0 z-[2147483647] flex items-center justify-center bg-[#07090E] p-6 text-slate-100"
-      >
-        <div className="w-full max-w-md rounded-2xl border border-emerald-900/60 bg-[#0d1117] p-8 text-center shadow-2xl">
-          <h1 className="text-2xl font-bold text-emerald-400">Tovren Keelstone Browser</h1>
-          <p className="mt-2 text-sm font-medium text-slate-300">Connecting to Keelstone Workspace</p>
-          <p className="mt-4 break-words text-sm text-slate-400">
-            {error.message || "Re-initializing browser session..."}
-          </p>
-          <div className="mt-6 flex justify-center gap-3">
-            <button
-              type="button"
-              onClick={this.retry}
-              className="rounded-lg bg-emerald-600 px-5 py-2 text-sm font-semibold text-white hover:bg-emerald-500"
-            >
-              Retry
-            </button>
-            <a
-              href={cloudOrigin + "/browser"}
-              className="rounded-lg border border-slate-700 px-5 py-2 text-sm font-semibold text-slate-200"
-            >
-              Launch Keelstone Cloud
-            </a>
+export function FrameErrorBoundary({ children, onRetryFailed }: Props) {
+  return (
+    <RetryBoundary
+      onRetryFailed={onRetryFailed ?? openCloudBrowser}
+      fallback={(error, retry) => (
+        <div
+          role="alert"
+          style={{ colorScheme: "dark" }}
+          className="fixed inset-0 z-[2147483647] flex items-center justify-center bg-[#07090E] p-6 text-slate-100"
+        >
+          <div className="w-full max-w-md rounded-2xl border border-emerald-900/60 bg-[#0d1117] p-8 text-center shadow-2xl">
+            <h1 className="text-2xl font-bold text-emerald-400">Tovren Keelstone Browser</h1>
+            <p className="mt-2 text-sm font-medium text-slate-300">Connecting to Keelstone Workspace</p>
+            <p className="mt-4 break-words text-sm text-slate-400">
+              {error.message || "Re-initializing browser session..."}
+            </p>
+            <div className="mt-6 flex justify-center gap-3">
+              <button
+                type="button"
+                onClick={retry}
+                className="rounded-lg bg-emerald-600 px-5 py-2 text-sm font-semibold text-white hover:bg-emerald-500"
+              >
+                Retry
+              </button>
+              <a
+                href={cloudOrigin + "/browser"}
+                className="rounded-lg border border-slate-700 px-5 py-2 text-sm font-semibold text-slate-200"
+              >
+                Launch Keelstone Cloud
+              </a>
+            </div>
           </div>
         </div>
-      </div>
-    );
-  }
+      )}
+    >
+      {children}
+    </RetryBoundary>
+  );
 }
