@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.hpp"
+#include "digest/digest.hpp"
 
 namespace tovren::extensions {
 
@@ -45,7 +46,7 @@ struct Mv3Extension {
 [[nodiscard]] bool pattern_matches(std::string_view pattern, std::string_view url);
 
 // Lower-case hex BLAKE3 digest (32 bytes) of `bytes`.
-[[nodiscard]] std::string blake3_hex(std::string_view bytes);
+using digest::blake3_hex;
 
 struct RegistryTestAccess;
 

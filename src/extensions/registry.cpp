@@ -1,7 +1,6 @@
 // The in-memory registry of loaded extensions and the bundles it injects into tabs.
 #include <algorithm>
 
-#include <blake3.h>
 
 #include "extensions/extensions.hpp"
 #include "extensions/patterns.hpp"
@@ -54,22 +53,6 @@ std::string Mv3ExtensionRegistry::scripts_for_url(std::string_view url) const {
     out += " === */\n(function(){ try {\n";
     out += ext.injected_js_bundle;
     out += "\n} catch(err) { console.warn('MV3 ext error:', err); } })();\n";
-  }
-  return out;
-}
-
-std::string blake3_hex(std::string_view bytes) {
-  blake3_hasher hasher;
-  blake3_hasher_init(&hasher);
-  blake3_hasher_update(&hasher, bytes.data(), bytes.size());
-  std::uint8_t digest[BLAKE3_OUT_LEN];
-  blake3_hasher_finalize(&hasher, digest, BLAKE3_OUT_LEN);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * BLAKE3_OUT_LEN);
-  for (std::uint8_t b : digest) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xF]);
   }
   return out;
 }

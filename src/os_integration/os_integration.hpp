@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.hpp"
+#include "digest/digest.hpp"
 #include "search/search.hpp"
 
 namespace tovren::os_integration {
@@ -33,8 +34,8 @@ struct UpdateManifestCheck {
 };
 
 // Lower-case hex digests of exactly these bytes.
-[[nodiscard]] std::string sha256_hex(std::string_view bytes);
-[[nodiscard]] std::string blake3_hex(std::string_view bytes);
+using digest::blake3_hex;
+using digest::sha256_hex;
 
 // Fingerprints a manifest body and reads its version and signature fields.
 // Fails with "Manifest JSON error: ..." when the bytes are not JSON.
