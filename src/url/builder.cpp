@@ -9,7 +9,7 @@ namespace tovren::url {
 namespace detail {
 
 
-// https://url.spec.whatwg.org/#special-scheme
+// URL Standard §special-scheme
 SchemeKind classify_scheme(std::string_view s) {
   switch (s.size()) {
     case 2:
@@ -67,7 +67,7 @@ void UrlBuilder::reset() {
   has_fragment_ = false;
 }
 
-// https://url.spec.whatwg.org/#concept-url-serializer
+// URL Standard §concept-url-serializer
 Result<Url> UrlBuilder::finish() const {
   const bool has_host = host_type_ != HostType::kNone;
   const bool has_credentials = !username_.empty() || !password_.empty();

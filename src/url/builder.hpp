@@ -40,14 +40,14 @@ enum class ParserState : std::uint8_t {
   kFragment,
 };
 
-// https://url.spec.whatwg.org/#windows-drive-letter
+// URL Standard §windows-drive-letter
 inline bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
 }
 
 inline bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_drive_letter(s) && s[1] == ':'; }
 
-// https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
+// URL Standard §start-with-a-windows-drive-letter
 inline bool starts_with_windows_drive_letter(std::string_view s) {
   if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2))) return false;
   if (s.size() == 2) return true;
@@ -93,7 +93,7 @@ class UrlBuilder {
     fragment_.clear();
     state = detail::ParserState::kFragment;
   }
-  // https://url.spec.whatwg.org/#shorten-a-urls-path
+  // URL Standard §shorten-a-urls-path
   void shorten_path() {
     if (kind_ == detail::SchemeKind::kFile && path_.size() == 3 && path_[0] == '/' &&
         detail::is_normalized_windows_drive_letter(std::string_view(path_).substr(1))) {

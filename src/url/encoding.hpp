@@ -21,7 +21,7 @@ constexpr bool in_chars(unsigned char c, std::string_view chars) {
 
 // One byte per possible input byte, one bit per encode set: each set is its predecessor plus a few
 // more ASCII characters, and every non-ASCII byte is in all of them.
-// https://url.spec.whatwg.org/#c0-control-percent-encode-set and the sets after it.
+// URL Standard §c0-control-percent-encode-set and the sets after it.
 constexpr std::array<std::uint8_t, 256> make_encode_table() {
   std::array<std::uint8_t, 256> t{};
   for (unsigned c = 0; c < 256; ++c) {
@@ -78,7 +78,7 @@ inline int hex_value(unsigned char c) {
   return -1;
 }
 
-// https://url.spec.whatwg.org/#percent-decode
+// URL Standard §percent-decode
 void append_percent_decoded(std::string& out, std::string_view in);
 
 // Appends `in` to `out` as well-formed UTF-8: each maximal ill-formed subsequence becomes U+FFFD,

@@ -1,5 +1,5 @@
 // application/x-www-form-urlencoded parsing and serialization.
-// https://url.spec.whatwg.org/#application/x-www-form-urlencoded
+// URL Standard §application/x-www-form-urlencoded
 #include <string>
 #include <string_view>
 
@@ -39,7 +39,7 @@ void append_byte_serialized(std::string& out, std::string_view bytes) {
 
 }  // namespace
 
-// https://url.spec.whatwg.org/#concept-urlencoded-parser
+// URL Standard §concept-urlencoded-parser
 FormPairs form_urlencoded_parse(std::string_view input) {
   FormPairs out;
   while (!input.empty()) {
@@ -57,7 +57,7 @@ FormPairs form_urlencoded_parse(std::string_view input) {
   return out;
 }
 
-// https://url.spec.whatwg.org/#concept-urlencoded-byte-serializer
+// URL Standard §concept-urlencoded-byte-serializer
 std::string form_urlencoded_byte_serialize(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -65,7 +65,7 @@ std::string form_urlencoded_byte_serialize(std::string_view bytes) {
   return out;
 }
 
-// https://url.spec.whatwg.org/#concept-urlencoded-serializer
+// URL Standard §concept-urlencoded-serializer
 std::string form_urlencoded_serialize(const FormPairs& pairs) {
   std::string out;
   bool first = true;

@@ -17,7 +17,7 @@ namespace {
 constexpr const char kInvalidIPv6[] = "invalid IPv6 address";
 constexpr const char kInvalidIPv4[] = "invalid IPv4 address";
 
-// https://url.spec.whatwg.org/#forbidden-host-code-point
+// URL Standard §forbidden-host-code-point
 bool is_forbidden_host(unsigned char c) {
   switch (c) {
     case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
@@ -28,7 +28,7 @@ bool is_forbidden_host(unsigned char c) {
   }
 }
 
-// https://url.spec.whatwg.org/#forbidden-domain-code-point
+// URL Standard §forbidden-domain-code-point
 constexpr std::array<bool, 256> make_forbidden_domain_table() {
   std::array<bool, 256> t{};
   for (unsigned c = 0; c < 0x20; ++c) t[c] = true;
@@ -39,7 +39,7 @@ constexpr std::array<bool, 256> kForbiddenDomain = make_forbidden_domain_table()
 
 using IPv6Address = std::array<std::uint16_t, 8>;
 
-// https://url.spec.whatwg.org/#concept-ipv6-parser
+// URL Standard §concept-ipv6-parser
 const char* parse_ipv6(std::string_view in, IPv6Address& address) {
   address.fill(0);
   const std::size_t n = in.size();
@@ -133,7 +133,7 @@ const char* parse_ipv6(std::string_view in, IPv6Address& address) {
   return nullptr;
 }
 
-// https://url.spec.whatwg.org/#concept-ipv6-serializer
+// URL Standard §concept-ipv6-serializer
 void serialize_ipv6(const IPv6Address& address, std::string& out) {
   // 2. The first longest run of two or more zero pieces is written as "::".
   int compress = -1;
@@ -174,7 +174,7 @@ void serialize_ipv6(const IPv6Address& address, std::string& out) {
 // Numbers above this are all equally out of range; saturating keeps the arithmetic in bounds.
 constexpr std::uint64_t kIPv4Saturated = std::uint64_t{1} << 40;
 
-// https://url.spec.whatwg.org/#ipv4-number-parser
+// URL Standard §ipv4-number-parser
 bool parse_ipv4_number(std::string_view in, std::uint64_t& out) {
   if (in.empty()) return false;
   unsigned radix = 10;
@@ -197,7 +197,7 @@ bool parse_ipv4_number(std::string_view in, std::uint64_t& out) {
   return true;
 }
 
-// https://url.spec.whatwg.org/#ends-in-a-number-checker
+// URL Standard §ends-in-a-number-checker
 bool ends_in_a_number(std::string_view in) {
   std::size_t dot = in.rfind('.');
   std::string_view last = dot == std::string_view::npos ? in : in.substr(dot + 1);
@@ -216,7 +216,7 @@ bool ends_in_a_number(std::string_view in) {
   return parse_ipv4_number(last, ignored);
 }
 
-// https://url.spec.whatwg.org/#concept-ipv4-parser
+// URL Standard §concept-ipv4-parser
 const char* parse_ipv4(std::string_view in, std::uint32_t& address) {
   std::array<std::string_view, 4> parts;
   std::size_t count = 0;
@@ -254,7 +254,7 @@ void serialize_ipv4(std::uint32_t address, std::string& out) {
   }
 }
 
-// https://url.spec.whatwg.org/#concept-domain-to-ascii with beStrict false.
+// URL Standard §concept-domain-to-ascii with beStrict false.
 const char* domain_to_ascii(std::string_view domain, std::string& out) {
   const std::size_t start = out.size();
   // 1. An ASCII domain is only lower-cased: "xn--" labels in it are taken as they are, without
@@ -288,7 +288,7 @@ const char* domain_to_ascii(std::string_view domain, std::string& out) {
 
 }  // namespace
 
-// https://url.spec.whatwg.org/#concept-host-parser
+// URL Standard §concept-host-parser
 const char* parse_host(std::string_view input, bool is_opaque, std::string& out, HostType& type) {
   // 1. "[...]" is an IPv6 address for every scheme.
   if (!input.empty() && input.front() == '[') {
@@ -301,7 +301,7 @@ const char* parse_host(std::string_view input, bool is_opaque, std::string& out,
     type = HostType::kIPv6;
     return nullptr;
   }
-  // 2. https://url.spec.whatwg.org/#concept-opaque-host-parser
+  // 2. URL Standard §concept-opaque-host-parser
   if (is_opaque) {
     for (char c : input) {
       if (is_forbidden_host(static_cast<unsigned char>(c))) return "invalid host character";

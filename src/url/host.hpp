@@ -1,4 +1,4 @@
-// Internal: the host parser (https://url.spec.whatwg.org/#host-parsing).
+// Internal: the host parser (URL Standard §host-parsing).
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// The basic URL parser (https://url.spec.whatwg.org/#concept-basic-url-parser), without state
+// The basic URL parser (URL Standard §concept-basic-url-parser), without state
 // override since Url values are immutable.
 //
 // The parser works on bytes of well-formed UTF-8: every character it branches on is ASCII, and
@@ -148,7 +148,7 @@ bool is_scheme_char(unsigned char c) {
 
 }  // namespace
 
-// https://url.spec.whatwg.org/#concept-basic-url-parser
+// URL Standard §concept-basic-url-parser
 const char* UrlBuilder::run(std::string_view in, const Url* base) {
   const char* const s = in.data();
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(in.size());

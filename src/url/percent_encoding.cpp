@@ -8,7 +8,7 @@
 namespace tovren::url {
 namespace detail {
 
-// https://url.spec.whatwg.org/#percent-decode
+// URL Standard §percent-decode
 void append_percent_decoded(std::string& out, std::string_view in) {
   const std::size_t n = in.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -26,7 +26,7 @@ void append_percent_decoded(std::string& out, std::string_view in) {
   }
 }
 
-// https://encoding.spec.whatwg.org/#utf-8-decoder, re-encoded on the fly.
+// Encoding Standard §utf-8-decoder, re-encoded on the fly.
 void append_sanitized_utf8(std::string& out, std::string_view in, bool drop_tab_newline) {
   static constexpr char kReplacement[] = "\xEF\xBF\xBD";
   const std::size_t n = in.size();

@@ -1,4 +1,4 @@
-// WHATWG URL parsing and serialization (https://url.spec.whatwg.org/).
+// WHATWG URL parsing and serialization, after the URL Standard.
 //
 // A Url is an immutable, already-serialized value: the parser writes the href once and keeps
 // offsets into it, so every accessor is a cheap view into `href()`. Views stay valid as long as
@@ -80,7 +80,7 @@ class Url {
 // `base` when given. The error text says briefly why the input is not a URL.
 [[nodiscard]] Result<Url> parse(std::string_view input, const Url* base = nullptr);
 
-// Percent-encode sets (https://url.spec.whatwg.org/#percent-encoded-bytes).
+// Percent-encode sets (URL Standard §percent-encoded-bytes).
 enum class EncodeSet : std::uint8_t {
   kC0Control,
   kFragment,
@@ -97,7 +97,7 @@ enum class EncodeSet : std::uint8_t {
 // Decodes every "%XX" with two hex digits into its byte; anything else is kept as is.
 [[nodiscard]] std::string percent_decode(std::string_view input);
 
-// application/x-www-form-urlencoded (https://url.spec.whatwg.org/#application/x-www-form-urlencoded)
+// application/x-www-form-urlencoded (URL Standard §application/x-www-form-urlencoded)
 using FormPairs = std::vector<std::pair<std::string, std::string>>;
 [[nodiscard]] FormPairs form_urlencoded_parse(std::string_view input);
 [[nodiscard]] std::string form_urlencoded_serialize(const FormPairs& pairs);
