@@ -10,6 +10,28 @@
 namespace tovren::network_shield {
 namespace {
 
+// An open-addressed set of 64-bit keys (0 is never a key: keys are made of printable bytes).
+template <std::size_t Slots>
+struct KeySet {
+  static_assert((Slots & (Slots - 1)) == 0);
+  std::array<std::uint64_t, Slots> slot{};
+
+  static std::size_t home(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (Slots - 1);
+  }
+  void insert(std::uint64_t key) {
+    std::size_t i = home(key);
+    while (slot[i] != 0 && slot[i] != key) i = (i + 1) & (Slots - 1);
+    slot[i] = key;
+  }
+  bool contains(std::uint64_t key) const {
+    for (std::size_t i = home(key);; i = (i + 1) & (Slots - 1)) {
+      if (slot[i] == key) return true;
+      if (slot[i] == 0) return false;
+    }
+  }
+};
+
 bool is_tracking_param(std::string_view decoded_name) {
   // Fold once into a short buffer; every parameter name is at most 12 ASCII characters.
   char folded[12];
@@ -118,61 +140,37 @@ void append_kept_pair(std::string& out, const RawPair& p) {
   out += url::form_urlencoded_byte_serialize(decoded.front().second);
 }
 
-// Every entry's last eight bytes as an integer (or, for the few 7-character entries, its last
-// seven and a mask that picks the same bytes out of a host's last eight), so that a host
-// ending unlike every entry is ruled out by a few dozen integer comparisons.
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Every entry's last eight bytes as an integer; the 7-character entries give their seven bytes
+// shifted down, which is what a host's last eight bytes shifted by one byte look like when it
+// ends the same way. A host whose tail is in neither form ends like no entry, which rules out
+// nearly every address with two set probes before the ordered scan.
 struct EntryTails {
-  std::array<std::uint64_t, TRACKER_HOSTS.size() + 3> long_keys{};  // padded to a multiple of 4
-  std::size_t long_count = 0;
-  std::array<std::uint64_t, TRACKER_HOSTS.size()> short_keys{};
-  std::array<std::uint64_t, TRACKER_HOSTS.size()> short_masks{};
-  std::size_t short_count = 0;
-  // The same keys and masks in list order, for the ordered scan.
-  std::array<std::uint64_t, TRACKER_HOSTS.size()> key{};
-  std::array<std::uint64_t, TRACKER_HOSTS.size()> mask{};
+  KeySet<256> tails;
+  std::array<std::uint64_t, TRACKER_HOSTS.size()> key{};   // per entry, in list order
+  std::array<std::uint64_t, TRACKER_HOSTS.size()> mask{};  // which of the host's last 8 bytes count
 };
 
-const EntryTails& entry_tails() {
-  static const EntryTails tails = [] {
-    EntryTails t;
-    for (std::size_t n = 0; n < TRACKER_HOSTS.size(); ++n) {
-      const std::string_view e = TRACKER_HOSTS[n];
-      const std::size_t width = std::min<std::size_t>(8, e.size());
-      char bytes[8] = {};
-      unsigned char ones[8] = {};
-      std::memcpy(bytes + 8 - width, e.data() + e.size() - width, width);
-      std::memset(ones + 8 - width, 0xFF, width);
-      std::uint64_t key;
-      std::memcpy(&key, bytes, 8);
-      t.key[n] = key;
-      std::memcpy(&t.mask[n], ones, 8);
-      if (width == 8) {
-        t.long_keys[t.long_count++] = key;
-      } else {
-        std::memcpy(&t.short_masks[t.short_count], ones, 8);
-        t.short_keys[t.short_count++] = key;
-      }
-    }
-    // Padding repeats a real key, so it can add no false match of its own.
-    for (std::size_t i = t.long_count; i % 4 != 0; ++i) t.long_keys[i] = t.long_keys[0];
-    return t;
-  }();
-  return tails;
-}
-
-// Whether the host's last eight bytes equal the tail of some entry (no branches per entry).
-bool may_match_some_entry(std::uint64_t word) {
-  const EntryTails& t = entry_tails();
-  unsigned a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-  for (std::size_t i = 0; i < t.long_count; i += 4) {
-    a0 |= word == t.long_keys[i];
-    a1 |= word == t.long_keys[i + 1];
-    a2 |= word == t.long_keys[i + 2];
-    a3 |= word == t.long_keys[i + 3];
+const EntryTails kEntryTails = [] {
+  EntryTails t;
+  for (std::size_t n = 0; n < TRACKER_HOSTS.size(); ++n) {
+    const std::string_view e = TRACKER_HOSTS[n];
+    const std::size_t width = std::min<std::size_t>(8, e.size());
+    char bytes[8] = {};
+    unsigned char ones[8] = {};
+    std::memcpy(bytes + 8 - width, e.data() + e.size() - width, width);
+    std::memset(ones + 8 - width, 0xFF, width);
+    t.key[n] = load8(bytes);
+    std::memcpy(&t.mask[n], ones, 8);
+    t.tails.insert(width == 8 ? t.key[n] : t.key[n] >> 8);
   }
-  for (std::size_t i = 0; i < t.short_count; ++i) a0 |= (word & t.short_masks[i]) == t.short_keys[i];
-  return (a0 | a1 | a2 | a3) != 0;
-}
+  return t;
+}();
 
 bool ends_at_label(std::string_view host, std::string_view entry) {
   if (host.size() == entry.size()) return host == entry;
@@ -187,30 +185,13 @@ std::optional<std::string_view> match_tracker(std::string_view host) {
     }
     return std::nullopt;
   }
-  // Most hosts end like no entry and are ruled out before the ordered scan.
-  std::uint64_t word;
-  std::memcpy(&word, host.data() + host.size() - 8, 8);
-  if (!may_match_some_entry(word)) return std::nullopt;
-  const EntryTails& t = entry_tails();
+  const std::uint64_t word = load8(host.data() + host.size() - 8);
+  const EntryTails& t = kEntryTails;
+  if (!t.tails.contains(word) && !t.tails.contains(word >> 8)) return std::nullopt;
   for (std::size_t i = 0; i < TRACKER_HOSTS.size(); ++i) {
     if ((word & t.mask[i]) == t.key[i] && ends_at_label(host, TRACKER_HOSTS[i])) return TRACKER_HOSTS[i];
   }
   return std::nullopt;
-}
-
-bool has_upper_ascii(std::string_view s) {
-  for (char c : s) {
-    if (c >= 'A' && c <= 'Z') return true;
-  }
-  return false;
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 }  // namespace
@@ -233,12 +214,11 @@ ShieldVerdict check_url(std::string_view address, NetworkShieldTelemetry& teleme
 
   ShieldVerdict verdict;
 
-  // 3.-4. Serialized hosts are ASCII (domains went through IDNA, others are percent-encoded),
-  //       so ASCII lower-casing is the full lower-casing here. A trailing-dot host or an IP
-  //       address never equals an entry.
-  std::string lowered;
-  std::string_view host = u.hostname();
-  if (has_upper_ascii(host)) host = lowered = ascii_lower(host);
+  // 3.-4. An http(s) URL's host serializes as a lower-cased ASCII domain (the host parser
+  //       lower-cases and applies IDNA), an IPv4 address or a bracketed IPv6 address in lower-case
+  //       hex, so it is already in the case the entries are written in. A trailing-dot host or
+  //       an IP address never equals an entry.
+  const std::string_view host = u.hostname();
   if (auto entry = match_tracker(host)) {
     verdict.matched_rule = std::string(*entry);
     telemetry.trackers_blocked.fetch_add(1, std::memory_order_relaxed);
