@@ -43,6 +43,8 @@ const Case kCases[] = {
     {"shared trailing characters without a dot", "https://notdoubleclick.net/", "https://notdoubleclick.net/", {}, {}, 0},
     {"entry inside a longer label", "https://doubleclick.network/", "https://doubleclick.network/", {}, {}, 0},
     {"trailing dot host", "https://doubleclick.net./", "https://doubleclick.net./", {}, {}, 0},
+    {"subdomain of a seven-character entry", "https://sc.2o7.net/b/ss", "https://sc.2o7.net/b/ss", {}, "2o7.net", 0},
+    {"seven-character entry inside a longer label", "https://x2o7.net/", "https://x2o7.net/", {}, {}, 0},
     {"port does not matter", "https://hotjar.com:8443/", "https://hotjar.com:8443/", {}, "hotjar.com", 0},
     {"tracker name only in the path", "https://example.com/doubleclick.net", "https://example.com/doubleclick.net", {}, {}, 0},
     {"IPv4 host", "http://10.0.0.1/", "http://10.0.0.1/", {}, {}, 0},
