@@ -1,10 +1,16 @@
-// The page inspector: fetch once, then a handful of linear passes over the raw markup.
+// The page inspector: fetch once, then one pass over the raw markup and a search for the title.
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TOVREN_WIDE_SCAN 1
 #endif
 
 #include "page_tools/page_tools.hpp"
@@ -16,28 +22,6 @@ constexpr std::uint64_t kWordsPerMinute = 220;
 
 bool at(std::string_view text, std::size_t i, std::string_view what) {
   return text.compare(i, what.size(), what) == 0;
-}
-
-// Position of the next `c` at or after `from`, or npos. Tags and the gaps between them are
-// short, so an inline 16-byte scan beats a library call per search.
-std::size_t find_byte(std::string_view text, char c, std::size_t from) {
-#if defined(__SSE2__)
-  const __m128i needle = _mm_set1_epi8(c);
-  for (; from + 16 <= text.size(); from += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-    if (const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, needle)); bits != 0)
-      return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-  }
-#endif
-  return text.find(c, from);
-}
-
-// Set bits of a 16-bit mask, inline: without a POPCNT target the builtin is a library call.
-constexpr std::uint32_t bit_count16(std::uint32_t x) {
-  x = x - ((x >> 1) & 0x5555);
-  x = (x & 0x3333) + ((x >> 2) & 0x3333);
-  x = (x + (x >> 4)) & 0x0F0F;
-  return (x + (x >> 8)) & 0x1F;
 }
 
 // Length of the Unicode white-space character encoded at text[i], or 0. Raw bytes are fine:
@@ -66,122 +50,237 @@ std::size_t white_space_at(std::string_view text, std::size_t i) {
   }
 }
 
-}  // namespace
-
-// One pass over the raw bytes, building neither the decoded nor the cleaned text. Tag
-// stripping makes every tag a blank and an unmatched "<" the end. Of the decoded entities
-// only "&nbsp;" is white space, and since "&amp;" is decoded first, "&amp;nbsp;" becomes one
-// too; no other entity turns into or out of white space. Invalid bytes decode to U+FFFD,
-// which is not white space either.
-
-std::uint64_t count_page_words(std::string_view body) {
-  // Per byte: 0 ASCII white space, 1 part of a word, 2 needs a closer look (tags, entities,
-  // lead bytes of multi-byte white space).
-  enum : std::uint8_t { kSpace, kWord, kSpecial };
-  static constexpr auto kClass = [] {
-    std::array<std::uint8_t, 256> cls{};
-    cls.fill(kWord);
-    for (int b : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20}) cls[b] = kSpace;
-    for (int b : {int{'<'}, int{'>'}, int{'&'}, 0xC2, 0xE1, 0xE2, 0xE3}) cls[b] = kSpecial;
-    return cls;
-  }();
-  std::uint64_t words = 0;
-  std::uint32_t in_word = 0;
-  std::size_t i = 0;
-  const std::size_t n = body.size();
-  const char* const data = body.data();
-  while (i < n) {
-    // The plain bytes before the next special one: words are counted as the starts of runs
-    // of word bytes, 16 bytes at a time where the vector unit allows, else one by one (word
-    // starts come too often for a branch per byte to predict).
-    std::size_t plain = 0;
-#if defined(__SSE2__)
-    if (i + 16 <= n) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      const auto eq = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-      const __m128i special = _mm_or_si128(
-          _mm_or_si128(_mm_or_si128(eq('<'), eq('>')), _mm_or_si128(eq('&'), eq('\xC2'))),
-          _mm_or_si128(_mm_or_si128(eq('\xE1'), eq('\xE2')), eq('\xE3')));
-      // 0x09..0x0D: (byte - 9) <= 4 as unsigned.
-      const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(9));
-      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
-      const auto special_bits = static_cast<std::uint32_t>(_mm_movemask_epi8(special));
-      const auto space_bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(control, eq(' '))));
-      plain = special_bits ? static_cast<std::size_t>(__builtin_ctz(special_bits)) : 16;
-      if (plain > 0) {
-        const std::uint32_t mask = (1u << plain) - 1;
-        const std::uint32_t word_bits = ~space_bits & mask;
-        words += bit_count16(word_bits & ~((word_bits << 1) | in_word) & mask);
-        in_word = (word_bits >> (plain - 1)) & 1;
-        i += plain;
-      }
-    } else
-#endif
-    {
-      for (std::uint8_t cls; i < n && (cls = kClass[static_cast<unsigned char>(data[i])]) != kSpecial; ++i, ++plain) {
-        words += cls & ~in_word;
-        in_word = cls;
-      }
-    }
-    if (i >= n || kClass[static_cast<unsigned char>(data[i])] != kSpecial) continue;
-
-    std::size_t blank = 0;
-    const char c = data[i];
-    if (c == '<') {
-      auto close = find_byte(body, '>', i + 1);
-      if (close == std::string_view::npos) break;
-      blank = close + 1 - i;
-    } else if (c == '>') {
-      blank = 1;
-    } else if (c == '&') {
-      blank = at(body, i, "&nbsp;") ? 6 : at(body, i, "&amp;nbsp;") ? 10 : 0;
-    } else {
-      blank = white_space_at(body, i);
-    }
-    if (blank > 0) {
-      in_word = 0;
-      i += blank;
-    } else {
-      words += 1 & ~in_word;
-      in_word = 1;
-      ++i;
-    }
-  }
-  return words;
+// How many bytes from text[i] ("&") decode to white space: "&nbsp;", and "&amp;nbsp;", which
+// becomes "&nbsp;" once "&amp;" is decoded first. No other entity turns into white space.
+std::size_t entity_blank_at(std::string_view text, std::size_t i) {
+  return at(text, i, "&nbsp;") ? 6 : at(text, i, "&amp;nbsp;") ? 10 : 0;
 }
 
-namespace {
+// Set bits of a 64-bit mask, inline: without a POPCNT target the builtin is a library call.
+constexpr std::uint64_t bit_count(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (x * 0x0101010101010101ull) >> 56;
+}
 
-// What the inspector looks for at a "<", gathered in one walk over the "<" of the page.
-// None of these markers can overlap itself, so counting every position is the same as
-// counting the non-overlapping matches of a search.
-struct Markers {
+// Bits from..63 of a 64-bit mask; none when `from` is 64.
+constexpr std::uint64_t bits_from(unsigned from) { return from >= 64 ? 0 : ~0ull << from; }
+
+// One bit per byte of a 64-byte block, for the bytes the scan cares about. The block must be
+// followed by two more readable bytes: the markers look at the two bytes after each "<".
+struct BlockBits {
+  std::uint64_t open = 0;     // "<"
+  std::uint64_t close = 0;    // ">"
+  std::uint64_t rare = 0;     // "&" and the lead bytes of multi-byte white space (C2, E1, E2, E3)
+  std::uint64_t space = 0;    // ASCII white space
+  std::uint64_t link = 0;     // "<a "
+  std::uint64_t script = 0;   // "<sc", which may begin "<script"
+  std::uint64_t heading = 0;  // "<h1" or "<h2"
+};
+constexpr std::size_t kBlock = 64;
+constexpr std::size_t kLookahead = 2;
+
+BlockBits classify_block(const char* p) {
+  BlockBits b;
+#if defined(__SSE2__)
+  for (unsigned k = 0; k < 4; ++k) {
+    const char* const q = p + 16 * k;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
+    const auto eq = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+    // A byte in [lo, lo + span] as unsigned: (byte - lo) == min(byte - lo, span).
+    const auto in_range = [&v](char lo, char span) {
+      const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(lo));
+      return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(span)), shifted);
+    };
+    const __m128i open = eq(v, '<');
+    const __m128i rare = _mm_or_si128(_mm_or_si128(eq(v, '&'), eq(v, '\xC2')), in_range('\xE1', 2));
+    const __m128i space = _mm_or_si128(in_range('\x09', 4), eq(v, ' '));
+    const __m128i link = _mm_and_si128(open, _mm_and_si128(eq(v1, 'a'), eq(v2, ' ')));
+    const __m128i script = _mm_and_si128(open, _mm_and_si128(eq(v1, 's'), eq(v2, 'c')));
+    const __m128i heading = _mm_and_si128(_mm_and_si128(open, eq(v1, 'h')), _mm_or_si128(eq(v2, '1'), eq(v2, '2')));
+    const auto bits = [k](__m128i m) {
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(m))) << (16 * k);
+    };
+    b.open |= bits(open);
+    b.close |= bits(eq(v, '>'));
+    b.rare |= bits(rare);
+    b.space |= bits(space);
+    b.link |= bits(link);
+    b.script |= bits(script);
+    b.heading |= bits(heading);
+  }
+#else
+  for (unsigned k = 0; k < 64; ++k) {
+    const auto c = static_cast<unsigned char>(p[k]);
+    const std::uint64_t bit = 1ull << k;
+    if (c == '<') {
+      b.open |= bit;
+      if (p[k + 1] == 'a' && p[k + 2] == ' ') b.link |= bit;
+      if (p[k + 1] == 's' && p[k + 2] == 'c') b.script |= bit;
+      if (p[k + 1] == 'h' && (p[k + 2] == '1' || p[k + 2] == '2')) b.heading |= bit;
+    }
+    if (c == '>') b.close |= bit;
+    if (c == '&' || c == 0xC2 || (c >= 0xE1 && c <= 0xE3)) b.rare |= bit;
+    if ((c >= 0x09 && c <= 0x0D) || c == ' ') b.space |= bit;
+  }
+#endif
+  return b;
+}
+
+#if defined(TOVREN_WIDE_SCAN)
+// The same bits 32 bytes at a time, for processors with AVX2 (chosen once at run time).
+[[gnu::target("avx2")]] inline BlockBits classify_block_avx2(const char* p) {
+  BlockBits b;
+  const __m256i lt = _mm256_set1_epi8('<'), gt = _mm256_set1_epi8('>'), amp = _mm256_set1_epi8('&');
+  const __m256i c2 = _mm256_set1_epi8('\xC2'), e1 = _mm256_set1_epi8('\xE1'), two = _mm256_set1_epi8(2);
+  const __m256i tab = _mm256_set1_epi8('\x09'), four = _mm256_set1_epi8(4), blank = _mm256_set1_epi8(' ');
+  const __m256i a = _mm256_set1_epi8('a'), s = _mm256_set1_epi8('s'), c = _mm256_set1_epi8('c');
+  const __m256i h = _mm256_set1_epi8('h'), one = _mm256_set1_epi8('1'), digit2 = _mm256_set1_epi8('2');
+  for (unsigned k = 0; k < 2; ++k) {
+    const char* const q = p + 32 * k;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 2));
+    // A byte in [lo, lo + span] as unsigned: (byte - lo) == min(byte - lo, span).
+    const __m256i lead = _mm256_sub_epi8(v, e1);
+    const __m256i control = _mm256_sub_epi8(v, tab);
+    const __m256i open = _mm256_cmpeq_epi8(v, lt);
+    const __m256i rare = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, amp), _mm256_cmpeq_epi8(v, c2)),
+                                         _mm256_cmpeq_epi8(_mm256_min_epu8(lead, two), lead));
+    const __m256i space =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(control, four), control), _mm256_cmpeq_epi8(v, blank));
+    const __m256i link = _mm256_and_si256(open, _mm256_and_si256(_mm256_cmpeq_epi8(v1, a), _mm256_cmpeq_epi8(v2, blank)));
+    const __m256i script = _mm256_and_si256(open, _mm256_and_si256(_mm256_cmpeq_epi8(v1, s), _mm256_cmpeq_epi8(v2, c)));
+    const __m256i heading =
+        _mm256_and_si256(_mm256_and_si256(open, _mm256_cmpeq_epi8(v1, h)),
+                         _mm256_or_si256(_mm256_cmpeq_epi8(v2, one), _mm256_cmpeq_epi8(v2, digit2)));
+    const unsigned shift = 32 * k;
+    b.open |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(open))} << shift;
+    b.close |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, gt)))} << shift;
+    b.rare |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(rare))} << shift;
+    b.space |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(space))} << shift;
+    b.link |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(link))} << shift;
+    b.script |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(script))} << shift;
+    b.heading |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(heading))} << shift;
+  }
+  return b;
+}
+#endif
+
+// What the inspector looks for at a "<". Every "<" of the page counts, inside tags and
+// scripts too; none of these markers can overlap itself, so counting every position is the
+// same as counting the non-overlapping matches of a search.
+struct PageScan {
   static constexpr std::size_t kHeadingPieces = 4;
+  std::uint64_t words = 0;
   std::uint64_t links = 0;    // "<a "
   std::uint64_t scripts = 0;  // "<script"
   // The first five starts of "<h1" and of "<h2": four pieces and where the fourth ends.
   std::vector<std::size_t> h1, h2;
 };
 
-Markers scan_markers(std::string_view body) {
-  Markers m;
-  const char* const begin = body.data();
-  const char* const end = begin + body.size();
-  for (std::size_t at = find_byte(body, '<', 0); at != std::string_view::npos; at = find_byte(body, '<', at + 1)) {
-    const char* const p = begin + at;
-    const std::size_t rest = end - p;
-    if (rest < 3) break;
-    if (p[1] == 'a' && p[2] == ' ') {
-      ++m.links;
-    } else if (p[1] == 's' && rest >= 7 && std::memcmp(p, "<script", 7) == 0) {
-      ++m.scripts;
-    } else if (p[1] == 'h' && (p[2] == '1' || p[2] == '2')) {
-      auto& starts = p[2] == '1' ? m.h1 : m.h2;
-      if (starts.size() <= Markers::kHeadingPieces) starts.push_back(at);
-    }
-  }
-  return m;
+template <bool kWide>
+[[gnu::always_inline]] inline BlockBits classify(const char* p) {
+#if defined(TOVREN_WIDE_SCAN)
+  if constexpr (kWide) return classify_block_avx2(p);
+#endif
+  return classify_block(p);
 }
+
+// One pass over the raw bytes, 64 at a time as bit masks, building neither the decoded nor the
+// cleaned text. Tag stripping makes every "<...>" and every stray ">" a blank, and an
+// unmatched "<" the end of the text. Of the decoded entities only "&nbsp;" (also spelled
+// "&amp;nbsp;") is white space; invalid bytes decode to U+FFFD, which is not white space
+// either. Words are the starts of runs of non-blank bytes.
+template <bool kWide>
+[[gnu::always_inline]] inline PageScan scan_page_with(std::string_view body, bool want_markers) {
+  const auto count = [](std::uint64_t x) -> std::uint64_t {
+    if constexpr (kWide) return static_cast<std::uint64_t>(std::popcount(x));
+    return bit_count(x);
+  };
+  PageScan s;
+  const std::size_t n = body.size();
+  std::uint64_t in_word = 0;  // 1 when the byte before the block belongs to a word
+  std::uint64_t in_tag = 0;   // 1 when the block starts inside a "<" whose ">" has not come yet
+  std::uint64_t carry = 0;    // blank bytes running over from the block before
+  for (std::size_t base = 0; base < n; base += kBlock) {
+    BlockBits b;
+    std::uint64_t markable = ~0ull;  // where a "<" has its two following bytes in the body
+    if (base + kBlock + kLookahead <= n) {
+      b = classify<kWide>(body.data() + base);
+    } else {  // the last bytes, padded with blanks
+      char padded[kBlock + kLookahead];
+      std::memset(padded, ' ', sizeof padded);
+      std::memcpy(padded, body.data() + base, n - base);
+      b = classify<kWide>(padded);
+      markable = n - base >= 3 ? ~bits_from(static_cast<unsigned>(n - base - kLookahead)) : 0;
+    }
+    if (want_markers) {
+      s.links += count(b.link & markable);
+      for (std::uint64_t m = b.script & markable; m != 0; m &= m - 1) {
+        const std::size_t at = base + std::countr_zero(m);
+        if (n - at >= 7 && std::memcmp(body.data() + at, "<script", 7) == 0) ++s.scripts;
+      }
+      for (std::uint64_t m = b.heading & markable; m != 0; m &= m - 1) {
+        const std::size_t at = base + std::countr_zero(m);
+        auto& starts = body[at + 2] == '1' ? s.h1 : s.h2;
+        if (starts.size() <= PageScan::kHeadingPieces) starts.push_back(at);
+      }
+    }
+
+    // A byte is inside a tag when the last "<" or ">" at or before it is a "<". Within each run
+    // of bytes that are not ">", the bytes before the run's first "<" are outside; an add
+    // carries through exactly those. A run that goes on from the block before starts outside
+    // unless that block ended inside a tag.
+    const std::uint64_t not_close = ~b.close;
+    const std::uint64_t plain = not_close & ~b.open;
+    const std::uint64_t run_starts = (not_close & ~(not_close << 1)) & ~in_tag;
+    const std::uint64_t outside = plain & ~(plain + (run_starts & plain));
+    const std::uint64_t tag = not_close & ~outside;
+    in_tag = tag >> 63;
+
+    std::uint64_t blank = tag | b.close | b.space | carry;
+    carry = 0;
+    // Entities and multi-byte white space outside tags: rare, checked one by one against the
+    // whole body, so a sequence may run on into the next block.
+    for (std::uint64_t r = b.rare & ~blank; r != 0; r &= r - 1) {
+      const unsigned k = std::countr_zero(r);
+      const std::size_t at = base + k;
+      const std::size_t len = body[at] == '&' ? entity_blank_at(body, at) : white_space_at(body, at);
+      if (len == 0) continue;
+      blank |= bits_from(k) & ~bits_from(k + static_cast<unsigned>(len));
+      if (k + len > kBlock) carry = ~bits_from(static_cast<unsigned>(k + len - kBlock));
+    }
+
+    const std::uint64_t word = ~blank;
+    s.words += count(word & ~((word << 1) | in_word));
+    in_word = word >> 63;
+  }
+  return s;
+}
+
+#if defined(TOVREN_WIDE_SCAN)
+[[gnu::target("avx2,popcnt"), gnu::flatten]] PageScan scan_page_avx2(std::string_view body, bool want_markers) {
+  return scan_page_with<true>(body, want_markers);
+}
+#endif
+
+PageScan scan_page(std::string_view body, bool want_markers) {
+#if defined(TOVREN_WIDE_SCAN)
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  if (wide) return scan_page_avx2(body, want_markers);
+#endif
+  return scan_page_with<false>(body, want_markers);
+}
+
+}  // namespace
+
+std::uint64_t count_page_words(std::string_view body) { return scan_page(body, false).words; }
+
+namespace {
 
 // The headings of one level, from the starts of "<name": the text after each of the first
 // four up to the next one, then from its first ">" to "</name>"; kept when 1 to 89 bytes
@@ -189,7 +288,7 @@ Markers scan_markers(std::string_view body) {
 void collect_headings(std::string_view body, const std::vector<std::size_t>& starts, std::string_view name,
                       std::vector<std::string>& out) {
   const std::string close = "</" + std::string(name) + ">";
-  for (std::size_t k = 0; k < starts.size() && k < Markers::kHeadingPieces; ++k) {
+  for (std::size_t k = 0; k < starts.size() && k < PageScan::kHeadingPieces; ++k) {
     const std::size_t from = starts[k] + 1 + name.size();
     const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : body.size();
     std::string_view text = body.substr(from, to - from);
@@ -237,7 +336,7 @@ Json PageInspection::to_json() const {
 }
 
 std::vector<std::string> page_headings(std::string_view body) {
-  const Markers m = scan_markers(body);
+  const PageScan m = scan_page(body, true);
   std::vector<std::string> headings;
   collect_headings(body, m.h1, "h1", headings);
   collect_headings(body, m.h2, "h2", headings);
@@ -252,13 +351,13 @@ PageInspection inspect_html(std::string_view url, std::string_view body, std::ui
   p.latency_ms = latency_ms;
   // An empty title element gives an empty title; only a missing one falls back to the URL.
   p.title = page_title(body).value_or(std::string(url));
-  const Markers m = scan_markers(body);
+  const PageScan m = scan_page(body, true);
   p.links_count = m.links;
   p.scripts_count = m.scripts;
   collect_headings(body, m.h1, "h1", p.headings);
   collect_headings(body, m.h2, "h2", p.headings);
   // Only tags are removed, so script and style contents count as words too.
-  p.word_count = count_page_words(body);
+  p.word_count = m.words;
   std::uint64_t minutes = (p.word_count + kWordsPerMinute - 1) / kWordsPerMinute;
   p.reading_time = std::to_string(minutes < 1 ? 1 : minutes) + " min";
   p.summary = "Native Keelstone inspector analyzed \"" + p.title + "\" in " + std::to_string(p.latency_ms) +

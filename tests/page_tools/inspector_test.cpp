@@ -155,9 +155,11 @@ TEST(CountPageWords, MatchesCountingTheCleanedText) {
   };
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (int round = 0; round < 20000; ++round) {
+  // Short bodies, then long ones whose tags, entities and white space straddle the 64-byte
+  // blocks the scan works in.
+  for (int round = 0; round < 24000; ++round) {
     std::string body;
-    int n = static_cast<int>(next() % 48);
+    int n = static_cast<int>(next() % (round < 20000 ? 48 : 400));
     for (int k = 0; k < n; ++k) body += tokens[(next() >> 8) % tokens.size()];
     ASSERT_EQ(tovren::page_tools::count_page_words(body), words_of_cleaned_text(body)) << "body: " << body;
   }
