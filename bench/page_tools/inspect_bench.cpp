@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fixture_server.hpp"
+#include "page_tools/page_scan.hpp"
 #include "page_tools/page_tools.hpp"
 
 namespace {
@@ -77,6 +78,20 @@ void BM_InspectHtmlOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.page.size()));
 }
 BENCHMARK(BM_InspectHtmlOnly)->Unit(benchmark::kMillisecond);
+
+// The single pass alone, per vector instruction set (0 plain, 1 AVX2, 2 AVX-512BW), where
+// this processor has it.
+void BM_PagePass(benchmark::State& state) {
+  auto& s = setup();
+  const auto isa = static_cast<tovren::page_tools::ScanIsa>(state.range(0));
+  if (!tovren::page_tools::scan_isa_supported(isa)) {
+    state.SkipWithError("not supported by this processor");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(tovren::page_tools::scan_page_as(isa, s.page, true));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.page.size()));
+}
+BENCHMARK(BM_PagePass)->Unit(benchmark::kMillisecond)->DenseRange(0, 2);
 
 // Fetch and inspection alternate, pair by pair, so load from elsewhere on the machine hits
 // both alike; the ratio printed at the end is the median inspection over the median fetch.

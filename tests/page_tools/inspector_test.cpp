@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "page_tools/page_scan.hpp"
 #include "page_tools/page_tools.hpp"
 
 using tovren::page_tools::inspect_html;
@@ -141,31 +142,79 @@ std::uint64_t words_of_cleaned_text(std::string_view body) {
   return n;
 }
 
+// The markers as plain searches would find them: every position of each pattern.
+tovren::page_tools::PageScan markers_by_search(std::string_view body) {
+  tovren::page_tools::PageScan m;
+  auto count = [&body](std::string_view what) {
+    std::uint64_t n = 0;
+    for (auto at = body.find(what); at != std::string_view::npos; at = body.find(what, at + 1)) ++n;
+    return n;
+  };
+  m.links = count("<a ");
+  m.scripts = count("<script");
+  for (auto [pattern, starts] : {std::pair{"<h1", &m.h1}, std::pair{"<h2", &m.h2}}) {
+    for (auto at = body.find(pattern); at != std::string_view::npos && starts->size() < 5; at = body.find(pattern, at + 1))
+      starts->push_back(at);
+  }
+  return m;
+}
+
+std::vector<tovren::page_tools::ScanIsa> supported_isas() {
+  using tovren::page_tools::ScanIsa;
+  std::vector<ScanIsa> out;
+  for (ScanIsa isa : {ScanIsa::kBase, ScanIsa::kAvx2, ScanIsa::kAvx512})
+    if (tovren::page_tools::scan_isa_supported(isa)) out.push_back(isa);
+  return out;
+}
+
 }  // namespace
 
-TEST(CountPageWords, MatchesCountingTheCleanedText) {
+// Every compiled variant of the pass (plain, AVX2, AVX-512, as far as this processor runs
+// them) against the rules applied the slow way.
+TEST(PageScan, MatchesTheCleanedTextAndPlainSearches) {
   // Tokens that stress the shortcut: tags and stray brackets, entities that do or do not
-  // become blanks after "&amp;" is decoded, multi-byte white space, and invalid or cut
-  // UTF-8 next to white space.
+  // become blanks after "&amp;" is decoded, multi-byte white space, invalid or cut UTF-8 next
+  // to white space, and the markers (also cut short).
   const std::vector<std::string> tokens = {
-      "a", "bc", " ", "\t", "\n", "<", ">", "<b>", "</p>", "<br/", "&", "&amp;", "amp;", "&nbsp;", "nbsp;",
+      "a", "bc", " ", "\t", "\n", "\r", "\v\f", "<", ">", "<b>", "</p>", "<br/", "&", "&amp;", "amp;", "&nbsp;", "nbsp;",
       "&amp;nbsp;", "&amp;amp;nbsp;", "&lt;", "&quot;", "\xC2\xA0", "\xC2\x85", "\xE2\x80\x80", "\xE2\x80\x8A",
       "\xE2\x80\x8B", "\xE2\x80\xA8", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xE1\x9A\x80", "\xC2",
       "\xE2\x80", "\xE3", "\xFF", "\x80", "\xF0\x9F\x98\x80", "\xE2\x82\xAC", "\xC3\xA9",
+      "<a ", "<a", "<script", "<scr", "<h1", "<h2>", "<h", "<h3",
   };
+  const auto isas = supported_isas();
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   // Short bodies, then long ones whose tags, entities and white space straddle the 64-byte
-  // blocks the scan works in.
+  // blocks the pass works in.
   for (int round = 0; round < 24000; ++round) {
     std::string body;
     int n = static_cast<int>(next() % (round < 20000 ? 48 : 400));
     for (int k = 0; k < n; ++k) body += tokens[(next() >> 8) % tokens.size()];
-    ASSERT_EQ(tovren::page_tools::count_page_words(body), words_of_cleaned_text(body)) << "body: " << body;
+    const auto words = words_of_cleaned_text(body);
+    const auto markers = markers_by_search(body);
+    for (auto isa : isas) {
+      const auto scan = tovren::page_tools::scan_page_as(isa, body, true);
+      ASSERT_EQ(scan.words, words) << "isa " << static_cast<int>(isa) << ", body: " << body;
+      ASSERT_EQ(scan.links, markers.links) << "isa " << static_cast<int>(isa) << ", body: " << body;
+      ASSERT_EQ(scan.scripts, markers.scripts) << "isa " << static_cast<int>(isa) << ", body: " << body;
+      ASSERT_EQ(scan.h1, markers.h1) << "isa " << static_cast<int>(isa) << ", body: " << body;
+      ASSERT_EQ(scan.h2, markers.h2) << "isa " << static_cast<int>(isa) << ", body: " << body;
+    }
   }
   for (const char* file : {"page-wikipedia-article-new-zealand.html", "page-bbc-news-article.html"}) {
     std::string page = read_fixture(file);
-    EXPECT_EQ(tovren::page_tools::count_page_words(page), words_of_cleaned_text(page)) << file;
+    const auto words = words_of_cleaned_text(page);
+    const auto markers = markers_by_search(page);
+    EXPECT_EQ(tovren::page_tools::count_page_words(page), words) << file;
+    for (auto isa : isas) {
+      const auto scan = tovren::page_tools::scan_page_as(isa, page, true);
+      EXPECT_EQ(scan.words, words) << file;
+      EXPECT_EQ(scan.links, markers.links) << file;
+      EXPECT_EQ(scan.scripts, markers.scripts) << file;
+      EXPECT_EQ(scan.h1, markers.h1) << file;
+      EXPECT_EQ(scan.h2, markers.h2) << file;
+    }
   }
 }
 
