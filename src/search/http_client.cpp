@@ -23,6 +23,7 @@
 
 #include "search/ca_bundle.hpp"
 #include "search/search.hpp"
+#include "url/url.hpp"
 
 namespace tovren::search {
 namespace {
@@ -102,8 +103,8 @@ struct ProxySettings {
     return p;
   }
 
-  [[nodiscard]] const std::string& for_url(std::string_view url) const {
-    return url.size() >= 6 && iequals(url.substr(0, 6), "https:") ? https : http;
+  [[nodiscard]] const std::string& for_scheme(std::string_view scheme) const {
+    return scheme == "https" ? https : http;
   }
 };
 
@@ -211,9 +212,16 @@ struct HttpClient::Impl {
   // Builds the easy handle of one request. A time-out of zero would mean "none" to libcurl;
   // it is taken as the shortest instead.
   Result<void> configure(Transfer& t, const HttpRequest& r) {
+    // The address is read as a browser reads it (blanks trimmed, "\\" as "/", spaces
+    // percent-encoded, IDNA hosts) and libcurl gets the serialization, so what libcurl would
+    // guess at (a missing scheme) or cut short (a NUL) never reaches the network.
+    auto target = url::parse(r.url);
+    if (!target) return Error{"invalid URL: " + target.error()};
+    if (target->scheme() != "http" && target->scheme() != "https")
+      return Error{"unsupported URL scheme \"" + std::string(target->scheme()) + "\""};
     CURL* h = t.easy.get();
     auto set = [&](CURLoption opt, auto value) { return curl_easy_setopt(h, opt, value) == CURLE_OK; };
-    bool ok = set(CURLOPT_URL, r.url.c_str()) && set(CURLOPT_ERRORBUFFER, t.error) &&
+    bool ok = set(CURLOPT_URL, target->href().c_str()) && set(CURLOPT_ERRORBUFFER, t.error) &&
               set(CURLOPT_NOSIGNAL, 1L) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
               set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_FOLLOWLOCATION, 1L) &&
               set(CURLOPT_MAXREDIRS, 10L) && set(CURLOPT_TIMEOUT_MS, r.timeout == HttpRequest::kNoTimeout ? 0L : std::max<long>(1, static_cast<long>(r.timeout.count()))) &&
@@ -221,12 +229,17 @@ struct HttpClient::Impl {
               set(CURLOPT_MAXAGE_CONN, 90L) && set(CURLOPT_WRITEFUNCTION, &Impl::on_body) &&
               set(CURLOPT_WRITEDATA, &t) && set(CURLOPT_HEADERFUNCTION, &Impl::on_header) &&
               set(CURLOPT_HEADERDATA, &t) && set(CURLOPT_PRIVATE, &t) &&
-              set(CURLOPT_PROXY, proxy.for_url(r.url).c_str()) &&
-              set(CURLOPT_NOPROXY, proxy.no_proxy.c_str());
+              set(CURLOPT_PROXY, proxy.for_scheme(target->scheme()).c_str()) &&
+              set(CURLOPT_NOPROXY, proxy.no_proxy.c_str()) &&
+              // A proxy's answer to CONNECT is not the response: a failure after it (TLS, a
+              // refused tunnel) is a failure to send, not a body that could not be read.
+              set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!ok) return Error{"the HTTP library refused the request settings"};
     if (!defaults_only) {
+      // Only the roots the program carries: no certificate folder of the machine's as well.
       curl_blob ca{const_cast<char*>(ca_bundle().data()), ca_bundle().size(), CURL_BLOB_NOCOPY};
-      if (!set(CURLOPT_CAINFO_BLOB, &ca)) return Error{"the HTTP library refused the root certificates"};
+      if (!set(CURLOPT_CAINFO_BLOB, &ca) || !set(CURLOPT_CAPATH, static_cast<const char*>(nullptr)))
+        return Error{"the HTTP library refused the root certificates"};
     }
     if (r.method == "GET") {
       set(CURLOPT_HTTPGET, 1L);

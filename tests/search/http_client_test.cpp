@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <stdexcept>
+#include <thread>
 
 #include "search/ca_bundle.hpp"
 #include "test_support.hpp"
@@ -121,6 +128,40 @@ TEST(HttpClient, AcceptsOnlyHttpAndHttpsAtEveryHop) {
   }
 }
 
+// Addresses are read the way a browser's address parser reads them before anything is sent.
+TEST(HttpClient, ReadsTheAddressAsTheUrlStandardDoes) {
+  FixtureServer server;
+  server.serve("*", {.body = "ok"});
+  auto client = make_client();
+  const std::string host_port = server.origin().substr(std::string("http://").size());
+  struct Case {
+    const char* why;
+    std::string url;
+    std::string target;  // what the server is asked for; empty when nothing may be sent
+  } cases[] = {
+      {"blanks around the address are trimmed and a tab inside removed", "  " + server.origin() + "/p\tq \n", "/pq"},
+      {"a space in the path is percent-encoded", server.origin() + "/a b", "/a%20b"},
+      {"backslashes are slashes in an http address", "http:\\\\" + host_port + "\\a\\b", "/a/b"},
+      {"a NUL is encoded, not the end of the address", server.origin() + std::string("/a\0b", 4), "/a%00b"},
+      {"no scheme is no address", host_port + "/x", ""},
+      {"a host name before a colon reads as a scheme", "localhost:" + host_port.substr(host_port.find(':') + 1) + "/x",
+       ""},
+      {"not an address at all", "not a url", ""},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = server.requests().size();
+    auto r = client->send_sync(get(c.url));
+    if (c.target.empty()) {
+      EXPECT_FALSE(r.ok()) << c.why;
+      EXPECT_EQ(server.requests().size(), before) << c.why;
+    } else {
+      ASSERT_TRUE(r.ok()) << c.why << ": " << r.error();
+      ASSERT_EQ(server.requests().size(), before + 1) << c.why;
+      EXPECT_EQ(server.requests().back().target, c.target) << c.why;
+    }
+  }
+}
+
 TEST(HttpClient, TimeOutBoundsTheWaitAndTheBodyRead) {
   FixtureServer server;
   server.serve("/slow", {.body = "{}", .delay = 5000ms});
@@ -209,6 +250,76 @@ TEST(HttpClient, HonoursProxyVariablesInEitherCase) {
   }
   ASSERT_FALSE(proxy.requests().empty());
   EXPECT_EQ(proxy.requests().at(0).target, "http://service.invalid/x?q=1");
+}
+
+// A loopback proxy that answers one CONNECT with `reply`, then writes `then` down the tunnel
+// and closes it.
+class ConnectProxy {
+ public:
+  ConnectProxy(std::string reply, std::string then) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(listener_, 4) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("proxy socket");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this, reply = std::move(reply), then = std::move(then)] {
+      const int conn = accept(listener_, nullptr, nullptr);
+      if (conn < 0) return;
+      std::string request;
+      char buf[1024];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = recv(conn, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, static_cast<std::size_t>(n));
+      }
+      first_line_ = request.substr(0, request.find("\r\n"));
+      std::string out = reply + then;
+      (void)send(conn, out.data(), out.size(), MSG_NOSIGNAL);
+      shutdown(conn, SHUT_WR);
+      while (recv(conn, buf, sizeof buf, 0) > 0) {
+      }
+      close(conn);
+    });
+  }
+  ~ConnectProxy() {
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+  [[nodiscard]] std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] const std::string& first_line() const { return first_line_; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::string first_line_;
+  std::thread thread_;
+};
+
+// Through a proxy, the proxy's own "200 Connection established" is not the response: what
+// fails after it (the TLS handshake, a refused tunnel) fails the request.
+TEST(HttpClient, ATunnelThatFailsIsAFailureToSend) {
+  struct Case {
+    const char* why;
+    std::string reply;
+    std::string then;
+  } cases[] = {
+      {"tunnel opened, then no TLS but plain HTTP", "HTTP/1.1 200 Connection established\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nno"},
+      {"tunnel refused", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    ConnectProxy proxy(c.reply, c.then);
+    ScopedEnv env({{"HTTPS_PROXY", proxy.origin()}});
+    auto client = HttpClient::create({}).value();
+    auto r = client->send_sync(get("https://service.invalid/manifest"));
+    EXPECT_FALSE(r.ok()) << c.why << ": answered with status " << (r.ok() ? r->status : 0);
+    EXPECT_EQ(proxy.first_line(), "CONNECT service.invalid:443 HTTP/1.1") << c.why;
+  }
 }
 
 TEST(HttpClient, CarriesTheRootCertificates) {
