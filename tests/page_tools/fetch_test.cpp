@@ -95,6 +95,12 @@ TEST_F(PageFetch, RedirectChainKeepsNoCookiesAndCountsOnlyTheFinalOnes) {
     EXPECT_EQ(ghost->final_url, "http://localhost:" + std::to_string(other.port()) + "/final");
     EXPECT_EQ(ghost->cookies_dropped, 3u);
     EXPECT_EQ(ghost->html, "<title>Final</title>");
+    if (round == 0) {
+      std::string json = ghost->to_json().dump();
+      json.replace(json.rfind(':') + 1, std::string::npos, "0}");  // the latency varies
+      EXPECT_EQ(json, R"({"finalUrl":"http://localhost:)" + std::to_string(other.port()) +
+                          R"(/final","html":"<title>Final</title>","cookiesDropped":3,"latencyMs":0})");
+    }
   }
   auto page = start_inspect(*http, start).get();
   ASSERT_TRUE(page) << page.error();
