@@ -10,28 +10,6 @@
 namespace tovren::network_shield {
 namespace {
 
-// An open-addressed set of 64-bit keys (0 is never a key: keys are made of printable bytes).
-template <std::size_t Slots>
-struct KeySet {
-  static_assert((Slots & (Slots - 1)) == 0);
-  std::array<std::uint64_t, Slots> slot{};
-
-  static std::size_t home(std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (Slots - 1);
-  }
-  void insert(std::uint64_t key) {
-    std::size_t i = home(key);
-    while (slot[i] != 0 && slot[i] != key) i = (i + 1) & (Slots - 1);
-    slot[i] = key;
-  }
-  bool contains(std::uint64_t key) const {
-    for (std::size_t i = home(key);; i = (i + 1) & (Slots - 1)) {
-      if (slot[i] == key) return true;
-      if (slot[i] == 0) return false;
-    }
-  }
-};
-
 bool is_tracking_param(std::string_view decoded_name) {
   // Fold once into a short buffer; every parameter name is at most 12 ASCII characters.
   char folded[12];
@@ -140,6 +118,27 @@ void append_kept_pair(std::string& out, const RawPair& p) {
   out += url::form_urlencoded_byte_serialize(decoded.front().second);
 }
 
+// An open-addressed set of 64-bit keys (0 is never a key: keys are made of printable bytes).
+struct TailSet {
+  static constexpr std::size_t kSlots = 256;  // a power of two, over three times the entries
+  std::array<std::uint64_t, kSlots> slot{};
+
+  static std::size_t home(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (kSlots - 1);
+  }
+  void insert(std::uint64_t key) {
+    std::size_t i = home(key);
+    while (slot[i] != 0 && slot[i] != key) i = (i + 1) & (kSlots - 1);
+    slot[i] = key;
+  }
+  bool contains(std::uint64_t key) const {
+    for (std::size_t i = home(key);; i = (i + 1) & (kSlots - 1)) {
+      if (slot[i] == key) return true;
+      if (slot[i] == 0) return false;
+    }
+  }
+};
+
 std::uint64_t load8(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
@@ -151,7 +150,7 @@ std::uint64_t load8(const char* p) {
 // ends the same way. A host whose tail is in neither form ends like no entry, which rules out
 // nearly every address with two set probes before the ordered scan.
 struct EntryTails {
-  KeySet<256> tails;
+  TailSet tails;
   std::array<std::uint64_t, TRACKER_HOSTS.size()> key{};   // per entry, in list order
   std::array<std::uint64_t, TRACKER_HOSTS.size()> mask{};  // which of the host's last 8 bytes count
 };

@@ -16,44 +16,16 @@
 #endif
 
 #include "page_tools/page_tools.hpp"
+#include "text/text.hpp"
 
 namespace tovren::page_tools {
 namespace {
 
-bool at(std::string_view text, std::size_t i, std::string_view what) {
-  return text.compare(i, what.size(), what) == 0;
-}
-
-// Length of the Unicode white-space character encoded at text[i], or 0. Raw bytes are fine:
-// the multi-byte white-space characters start with lead bytes, which no invalid sequence
-// before them can swallow.
-std::size_t white_space_at(std::string_view text, std::size_t i) {
-  switch (static_cast<unsigned char>(text[i])) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-      return 1;
-    case 0xC2:  // U+0085, U+00A0
-      return at(text, i, "\xC2\x85") || at(text, i, "\xC2\xA0") ? 2 : 0;
-    case 0xE1:  // U+1680
-      return at(text, i, "\xE1\x9A\x80") ? 3 : 0;
-    case 0xE2: {  // U+2000..U+200A, U+2028, U+2029, U+202F, U+205F
-      if (i + 2 >= text.size()) return 0;
-      auto b1 = static_cast<unsigned char>(text[i + 1]), b2 = static_cast<unsigned char>(text[i + 2]);
-      if (b1 == 0x80 && (b2 <= 0x8A && b2 >= 0x80)) return 3;
-      if (b1 == 0x80 && (b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) return 3;
-      if (b1 == 0x81 && b2 == 0x9F) return 3;
-      return 0;
-    }
-    case 0xE3:  // U+3000
-      return at(text, i, "\xE3\x80\x80") ? 3 : 0;
-    default:
-      return 0;
-  }
-}
-
 // How many bytes from text[i] ("&") decode to white space: "&nbsp;", and "&amp;nbsp;", which
 // becomes "&nbsp;" once "&amp;" is decoded first. No other entity turns into white space.
 std::size_t entity_blank_at(std::string_view text, std::size_t i) {
-  return at(text, i, "&nbsp;") ? 6 : at(text, i, "&amp;nbsp;") ? 10 : 0;
+  const std::string_view rest = text.substr(i);
+  return rest.starts_with("&nbsp;") ? 6 : rest.starts_with("&amp;nbsp;") ? 10 : 0;
 }
 
 // Set bits of a 64-bit mask, inline: without a POPCNT target the builtin is a library call.
@@ -268,11 +240,13 @@ template <ScanIsa kIsa>
       std::uint64_t blank = tag | b.close | b.space | carry;
       carry = 0;
       // Entities and multi-byte white space outside tags: rare, checked one by one against the
-      // whole body, so a sequence may run on into the next block.
+      // whole body, so a sequence may run on into the next block. Raw bytes are fine here: the
+      // multi-byte white-space characters start with lead bytes, which no invalid sequence
+      // before them can swallow.
       for (std::uint64_t r = b.rare & ~blank; r != 0; r &= r - 1) {
         const unsigned bit = std::countr_zero(r);
         const std::size_t at = base + bit;
-        const std::size_t len = body[at] == '&' ? entity_blank_at(body, at) : white_space_at(body, at);
+        const std::size_t len = body[at] == '&' ? entity_blank_at(body, at) : text::unicode_space_at(body, at);
         if (len == 0) continue;
         blank |= bits_from(bit) & ~bits_from(bit + static_cast<unsigned>(len));
         if (bit + len > kBlock) carry = ~bits_from(static_cast<unsigned>(bit + len - kBlock));
