@@ -21,7 +21,8 @@ namespace {
 // The page times `n` sequential calls of each kind and hands the figures to `report`.
 std::string page(const char* invoke_expr, const char* report_expr) {
   return std::string(R"HTML(<!doctype html><meta charset="utf-8"><body><script>
-const invoke = )HTML") + invoke_expr + R"HTML(;
+const invoke = )HTML") +
+         invoke_expr + R"HTML(;
 // The page clock is coarse (about 1 ms), so each sample is the mean of a batch of calls.
 async function measure(command, batches) {
   const per = 25, times = [];
@@ -38,7 +39,8 @@ async function measure(command, batches) {
 (async () => {
   const ui = await measure("get_network_shield_status", 200);
   const pool = await measure("get_volatile_arena_status", 200);
-  )HTML" + report_expr + R"HTML((JSON.stringify({ ui, pool }));
+  )HTML" +
+         report_expr + R"HTML((JSON.stringify({ ui, pool }));
 })();
 </script>)HTML";
 }
@@ -66,14 +68,14 @@ int run_shell() {
   return tovren::app::run([&](const auto& attach) {
     return tovren::shell::run_gtk_shell({}, assets, [&](tovren::shell::Shell& shell) {
       auto real = attach(shell);
-      return tovren::shell::CallHandler([real](std::string_view command, const tovren::shell::CallPayload& p,
-                                               tovren::shell::CallReply reply) {
-        if (command == "__report") {
-          auto j = nlohmann::json::parse(p.json);
-          print_and_exit("shell", j.value("figures", "{}"));
-        }
-        real(command, p, std::move(reply));
-      });
+      return tovren::shell::CallHandler(
+          [real](std::string_view command, const tovren::shell::CallPayload& p, tovren::shell::CallReply reply) {
+            if (command == "__report") {
+              auto j = nlohmann::json::parse(p.json);
+              print_and_exit("shell", j.value("figures", "{}"));
+            }
+            real(command, p, std::move(reply));
+          });
     });
   });
 }

@@ -37,9 +37,9 @@ struct Setup {
         pattern_hosts.push_back(host);
         matches += (p ? ",\"" : "\"") + std::string(p % 2 ? "https://" : "*://*.") + host + "/*\"";
       }
-      std::ofstream(dir / "manifest.json") << R"({"manifest_version":3,"name":"Ext )" << e
-                                           << R"(","version":"1.0","content_scripts":[{"matches":[)" << matches
-                                           << R"(],"js":["content.js"]}]})";
+      std::ofstream(dir / "manifest.json")
+          << R"({"manifest_version":3,"name":"Ext )" << e << R"(","version":"1.0","content_scripts":[{"matches":[)"
+          << matches << R"(],"js":["content.js"]}]})";
       std::ofstream(dir / "content.js") << "/* " << script << " */";
       if (!registry.load(dir.string()).ok()) std::abort();
     }
@@ -97,9 +97,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto base = cpu_.find("BM_HostCompareOnly");
     auto subject = cpu_.find("BM_ScriptsForUrl");
     if (base == cpu_.end() || subject == cpu_.end()) return;
-    std::printf("\nscripts_for_url, 20 extensions x 5 patterns: %.0f calls/s; ratio to host comparison alone %.2f "
-                "(target <= 2)\n",
-                1e9 / subject->second, subject->second / base->second);
+    std::printf(
+        "\nscripts_for_url, 20 extensions x 5 patterns: %.0f calls/s; ratio to host comparison alone %.2f "
+        "(target <= 2)\n",
+        1e9 / subject->second, subject->second / base->second);
   }
 
  private:

@@ -20,20 +20,25 @@ using tovren::network_shield::NetworkShieldTelemetry;
 // Roughly what a browsing session hands the guard: mostly ordinary pages, many with ordinary
 // queries, about one in eight a tracker host and one in six carrying campaign parameters.
 std::vector<std::string> make_addresses() {
-  const char* sites[] = {"en.wikipedia.org", "www.bbc.co.uk", "github.com", "news.ycombinator.com",
-                         "docs.python.org", "www.nytimes.com", "stackoverflow.com", "www.amazon.com",
-                         "mail.example.org", "shop.example.co.jp", "www.reddit.com", "developer.mozilla.org"};
-  const char* trackers[] = {"www.google-analytics.com", "securepubads.g.doubleclick.net", "connect.facebook.net",
-                            "static.hotjar.com", "cdn.segment.com", "bat.bing.com", "px.ads.linkedin.com",
-                            "sb.scorecardresearch.com"};
-  const char* paths[] = {"/", "/wiki/Main_Page", "/news/world-europe-12345678", "/questions/11227809/why-is-it-faster",
-                         "/search", "/en-US/docs/Web/API/fetch", "/r/programming/comments/abc123/title/",
+  const char* sites[] = {"en.wikipedia.org", "www.bbc.co.uk",      "github.com",        "news.ycombinator.com",
+                         "docs.python.org",  "www.nytimes.com",    "stackoverflow.com", "www.amazon.com",
+                         "mail.example.org", "shop.example.co.jp", "www.reddit.com",    "developer.mozilla.org"};
+  const char* trackers[] = {"www.google-analytics.com", "securepubads.g.doubleclick.net",
+                            "connect.facebook.net",     "static.hotjar.com",
+                            "cdn.segment.com",          "bat.bing.com",
+                            "px.ads.linkedin.com",      "sb.scorecardresearch.com"};
+  const char* paths[] = {"/",
+                         "/wiki/Main_Page",
+                         "/news/world-europe-12345678",
+                         "/questions/11227809/why-is-it-faster",
+                         "/search",
+                         "/en-US/docs/Web/API/fetch",
+                         "/r/programming/comments/abc123/title/",
                          "/product/B08N5WRWNW/ref=sr_1_1"};
-  const char* queries[] = {"", "", "", "?q=c%2B%2B+templates&page=2", "?id=42", "?s=caf%C3%A9&lang=fr",
-                           "?ref=home&sort=new"};
-  const char* tracking[] = {"?utm_source=newsletter&utm_medium=email&utm_campaign=spring",
-                            "?gclid=Cj0KCQiA&q=shoes", "?fbclid=IwAR2xyz", "?id=7&mc_cid=abc&mc_eid=def",
-                            "?_hsenc=p2ANqtz&_hsmi=123"};
+  const char* queries[] = {
+      "", "", "", "?q=c%2B%2B+templates&page=2", "?id=42", "?s=caf%C3%A9&lang=fr", "?ref=home&sort=new"};
+  const char* tracking[] = {"?utm_source=newsletter&utm_medium=email&utm_campaign=spring", "?gclid=Cj0KCQiA&q=shoes",
+                            "?fbclid=IwAR2xyz", "?id=7&mc_cid=abc&mc_eid=def", "?_hsenc=p2ANqtz&_hsmi=123"};
   std::mt19937 rng(20240611);
   auto pick = [&rng](auto& arr) { return arr[rng() % std::size(arr)]; };
   std::vector<std::string> out;
@@ -138,9 +143,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (base == cpu_.end() || check == cpu_.end()) return;
     // Adjusted times are in the benchmark's unit (ms) per pass over the 10,000 addresses.
     const double per_second = 10000.0 * 1000.0 / check->second;
-    std::printf("\ncheck_url on 10,000 mixed addresses: %.0f calls/s on one core; "
-                "ratio to parsing alone %.2f (target <= 1.6)\n",
-                per_second, check->second / base->second);
+    std::printf(
+        "\ncheck_url on 10,000 mixed addresses: %.0f calls/s on one core; "
+        "ratio to parsing alone %.2f (target <= 1.6)\n",
+        per_second, check->second / base->second);
     if (interleaved_ratio_ > 0) {
       std::printf("interleaved passes (thread CPU time): %.0f calls/s per core; ratio %.2f (target <= 1.6)\n",
                   interleaved_rate_, interleaved_ratio_);

@@ -2,11 +2,11 @@
 // same page in the same run. Prints inspect ÷ fetch at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <future>
-#include <algorithm>
-#include <chrono>
 #include <map>
 #include <string>
 
@@ -49,9 +49,8 @@ void BM_BareFetch(benchmark::State& state) {
     HttpRequest request;
     request.url = s.url;
     request.timeout = std::chrono::seconds(5);
-    s.http->send(request, [&](tovren::Result<tovren::search::HttpResponse> r) {
-      done.set_value(r ? r->body.size() : 0);
-    });
+    s.http->send(request,
+                 [&](tovren::Result<tovren::search::HttpResponse> r) { done.set_value(r ? r->body.size() : 0); });
     benchmark::DoNotOptimize(done.get_future().get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.page.size()));
@@ -111,9 +110,8 @@ double fetch_once(Setup& s) {
 double inspect_once(Setup& s) {
   auto t0 = std::chrono::steady_clock::now();
   std::promise<void> done;
-  tovren::page_tools::inspect_page(*s.http, s.url, [&](tovren::Result<tovren::page_tools::PageInspection>) {
-    done.set_value();
-  });
+  tovren::page_tools::inspect_page(*s.http, s.url,
+                                   [&](tovren::Result<tovren::page_tools::PageInspection>) { done.set_value(); });
   done.get_future().get();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -139,7 +137,8 @@ class Recorder : public benchmark::ConsoleReporter {
   std::map<std::string, double> ms;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean") ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")
+        ms[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 };
@@ -160,9 +159,10 @@ int main(int argc, char** argv) {
     std::printf("inspect_page_native / bare fetch, means of separate runs: %.3f\n", inspect / fetch);
   double paired_fetch = median(g_fetch_ms), paired_inspect = median(g_inspect_ms);
   if (paired_fetch > 0)
-    std::printf("inspect_page_native / bare fetch (2 MB page, loopback, %zu alternating pairs, medians %.2f / %.2f ms): "
-                "%.3f  (target <= 1.3)\n",
-                g_fetch_ms.size(), paired_inspect, paired_fetch, paired_inspect / paired_fetch);
+    std::printf(
+        "inspect_page_native / bare fetch (2 MB page, loopback, %zu alternating pairs, medians %.2f / %.2f ms): "
+        "%.3f  (target <= 1.3)\n",
+        g_fetch_ms.size(), paired_inspect, paired_fetch, paired_inspect / paired_fetch);
   benchmark::Shutdown();
   return 0;
 }

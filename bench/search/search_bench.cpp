@@ -75,8 +75,7 @@ ChildServers start_servers() {
     if (write(origins[1], text.data(), text.size()) < 0) _exit(1);
     close(origins[1]);
     char c;
-    while (read(alive[0], &c, 1) > 0) {
-    }
+    while (read(alive[0], &c, 1) > 0) {}
     _exit(0);
   }
   close(origins[1]);
@@ -189,10 +188,9 @@ void load(HttpClient& client, int kCalls) {
   sampler.join();
   std::printf("load     %d web searches at once: %d correct, %.0f ms in all (one alone ~200 ms)\n", kCalls,
               correct.load(), took);
-  std::printf("load     threads: %ld before, %ld at most during the load (no thread per request)\n",
-              threads_before, peak_threads.load());
-  std::printf("load     memory: resident %ld KiB before, peak resident %ld KiB\n", rss_before,
-              status_field("VmHWM:"));
+  std::printf("load     threads: %ld before, %ld at most during the load (no thread per request)\n", threads_before,
+              peak_threads.load());
+  std::printf("load     memory: resident %ld KiB before, peak resident %ld KiB\n", rss_before, status_field("VmHWM:"));
 }
 
 // A stand-in for a video results page: ~600 KB of script text with 25 entries spread through.

@@ -94,7 +94,8 @@ void BM_SyncUnchangedTab(benchmark::State& state) {
 
 void BM_CheckUrlOnly(benchmark::State& state) {
   network_shield::NetworkShieldTelemetry shield;
-  for (auto _ : state) benchmark::DoNotOptimize(network_shield::check_url("https://www.example.test/articles/42?page=2", shield));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(network_shield::check_url("https://www.example.test/articles/42?page=2", shield));
 }
 void BM_ParseOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(url::parse("https://www.example.test/articles/42?page=2"));
@@ -121,8 +122,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto base = times_.find("BM_PostMoveResizeShow");
     if (base == times_.end()) return;
     const auto [base_real, base_cpu] = base->second;
-    std::printf("\nsync_tab_webview for an existing tab at an unchanged address, against posting\n"
-                "move+resize+show directly (ratio of real time / of caller CPU time):\n");
+    std::printf(
+        "\nsync_tab_webview for an existing tab at an unchanged address, against posting\n"
+        "move+resize+show directly (ratio of real time / of caller CPU time):\n");
     const std::pair<const char*, const char*> rows[] = {
         {"BM_SyncUnchangedTab/0/1", "one tab, real shield check"},
         {"BM_SyncUnchangedTab/4/1", "4 other tab web views (4 more hides)"},

@@ -56,9 +56,9 @@ void parse_all(benchmark::State& state, const std::vector<Case>& cases) {
       }
     }
   }
-  state.counters["ns_per_url"] = benchmark::Counter(
-      static_cast<double>(cases.size()) * 1e-9,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_url"] =
+      benchmark::Counter(static_cast<double>(cases.size()) * 1e-9,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["urls"] = static_cast<double>(cases.size());
   state.counters["failures"] = static_cast<double>(failures);
 }
@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
     sets.push_back(load(name));
     const auto& cases = sets.back();
     // Wall-clock time, as node_url_bench.mjs measures, so that the two compare like for like.
-    benchmark::RegisterBenchmark(("parse/" + name).c_str(),
-                                 [&cases](benchmark::State& st) { parse_all(st, cases); })
-        ->UseRealTime();
+    benchmark::RegisterBenchmark(("parse/" + name).c_str(), [&cases](benchmark::State& st) {
+      parse_all(st, cases);
+    })->UseRealTime();
   }
   int bargc = static_cast<int>(benchmark_args.size());
   benchmark::Initialize(&bargc, benchmark_args.data());

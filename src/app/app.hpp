@@ -63,9 +63,7 @@ class Args {
     return std::get<1>(values_.at(i));
   }
   [[nodiscard]] const Json& list(std::size_t i) const { return std::get<2>(values_.at(i)); }
-  [[nodiscard]] const tabs::NativeTabWebviewBounds& bounds(std::size_t i) const {
-    return std::get<3>(values_.at(i));
-  }
+  [[nodiscard]] const tabs::NativeTabWebviewBounds& bounds(std::size_t i) const { return std::get<3>(values_.at(i)); }
 
  private:
   std::vector<Value> values_;
@@ -141,8 +139,7 @@ shell::CallHandler call_handler(Dispatcher& dispatcher);
 
 // The platform half of start-up: creates the shell and its main window, asks `attach` for
 // the call entry of the pages, runs the event loop and returns the exit status.
-using ShellLauncher =
-    std::function<int(const std::function<shell::CallHandler(shell::Shell&)>& attach)>;
+using ShellLauncher = std::function<int(const std::function<shell::CallHandler(shell::Shell&)>& attach)>;
 
 // The browser's entry: builds the shared objects and the command table, prepares the
 // compiled-in context on an 8 MiB start-up thread, then hands over to the shell.

@@ -11,10 +11,14 @@ namespace {
 
 std::string unexpected(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer: return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
     case Json::value_t::number_float: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.17g", v.get<double>());
@@ -22,10 +26,14 @@ std::string unexpected(const Json& v) {
       if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
       return "floating point `" + s + "`";
     }
-    case Json::value_t::string: return "string " + to_text(v);
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::string:
+      return "string " + to_text(v);
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -61,8 +69,7 @@ Result<Parsed> parse_payload(const std::string& text) {
         break;
       case Json::parse_event_t::key: {
         last_key = parsed.get<std::string>();
-        if (!stack.empty() && stack.back().object && !stack.back().keys.insert(last_key).second &&
-            stack.size() == 2) {
+        if (!stack.empty() && stack.back().object && !stack.back().keys.insert(last_key).second && stack.size() == 2) {
           out.repeated.emplace_back(stack.back().parent_key, last_key);
         }
         break;
@@ -80,8 +87,7 @@ Result<Parsed> parse_payload(const std::string& text) {
   return out;
 }
 
-Result<tabs::NativeTabWebviewBounds> decode_bounds(const std::string& key, const Json& v,
-                                                   const Parsed& parsed) {
+Result<tabs::NativeTabWebviewBounds> decode_bounds(const std::string& key, const Json& v, const Parsed& parsed) {
   if (!v.is_object()) return Error{invalid_type(v, "struct NativeTabWebviewBounds")};
   for (const auto& [top, field] : parsed.repeated) {
     if (top == key) return Error{"duplicate field `" + field + "`"};
@@ -116,9 +122,7 @@ Result<tabs::NativeTabWebviewBounds> decode_bounds(const std::string& key, const
 
 }  // namespace
 
-std::string to_text(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string to_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 Result<Args> decode_args(const Command& command, const Payload& payload) {
   Args args;

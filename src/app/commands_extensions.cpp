@@ -5,21 +5,25 @@
 namespace tovren::app {
 
 void add_extensions_commands(std::vector<Command>& table) {
-  table.push_back({"load_chrome_mv3_extension", RunsOn::Ui, {{"folderPath", ArgKind::Text}},
+  table.push_back({"load_chrome_mv3_extension",
+                   RunsOn::Ui,
+                   {{"folderPath", ArgKind::Text}},
                    sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
                      auto loaded = ctx.shared.registry->load(args.text(0));
                      if (!loaded) return Error{loaded.error()};
                      return extensions::to_json(*loaded);
                    })});
 
-  table.push_back({"list_chrome_mv3_extensions", RunsOn::Ui, {},
-                   sync_handler([](Context& ctx, const Args&) -> Result<Json> {
-                     Json out = Json::array();
-                     for (const auto& ext : ctx.shared.registry->list()) out.push_back(extensions::to_json(ext));
-                     return out;
-                   })});
+  table.push_back(
+      {"list_chrome_mv3_extensions", RunsOn::Ui, {}, sync_handler([](Context& ctx, const Args&) -> Result<Json> {
+         Json out = Json::array();
+         for (const auto& ext : ctx.shared.registry->list()) out.push_back(extensions::to_json(ext));
+         return out;
+       })});
 
-  table.push_back({"remove_chrome_mv3_extension", RunsOn::Ui, {{"extensionId", ArgKind::Text}},
+  table.push_back({"remove_chrome_mv3_extension",
+                   RunsOn::Ui,
+                   {{"extensionId", ArgKind::Text}},
                    sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
                      return Json(ctx.shared.registry->remove(args.text(0)));
                    })});

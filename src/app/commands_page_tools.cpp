@@ -18,16 +18,16 @@ std::function<void(Result<Record>)> answer_with(Reply reply) {
 }  // namespace
 
 void add_page_tools_commands(std::vector<Command>& table) {
-  table.push_back({"inspect_page_native", RunsOn::Pool, {{"url", ArgKind::Text}},
-                   [](Context& ctx, const Args& args, Reply reply) {
-                     page_tools::inspect_page(*ctx.shared.http, args.text(0),
-                                              answer_with<page_tools::PageInspection>(std::move(reply)));
-                   }});
-  table.push_back({"ghost_fetch_raw", RunsOn::Pool, {{"url", ArgKind::Text}},
-                   [](Context& ctx, const Args& args, Reply reply) {
-                     page_tools::ghost_fetch(*ctx.shared.http, args.text(0),
-                                             answer_with<page_tools::GhostFetchResult>(std::move(reply)));
-                   }});
+  table.push_back(
+      {"inspect_page_native", RunsOn::Pool, {{"url", ArgKind::Text}}, [](Context& ctx, const Args& args, Reply reply) {
+         page_tools::inspect_page(*ctx.shared.http, args.text(0),
+                                  answer_with<page_tools::PageInspection>(std::move(reply)));
+       }});
+  table.push_back(
+      {"ghost_fetch_raw", RunsOn::Pool, {{"url", ArgKind::Text}}, [](Context& ctx, const Args& args, Reply reply) {
+         page_tools::ghost_fetch(*ctx.shared.http, args.text(0),
+                                 answer_with<page_tools::GhostFetchResult>(std::move(reply)));
+       }});
 }
 
 }  // namespace tovren::app

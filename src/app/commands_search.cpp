@@ -29,12 +29,13 @@ void add_search_commands(std::vector<Command>& table) {
   table.push_back(list_command("tovren_news", &search::news_search));
   table.push_back(list_command("tovren_images", &search::image_search));
   table.push_back(list_command("tovren_videos", &search::video_search));
-  table.push_back({"tovren_predictive_search", RunsOn::Pool, {{"query", ArgKind::Text}},
+  table.push_back({"tovren_predictive_search",
+                   RunsOn::Pool,
+                   {{"query", ArgKind::Text}},
                    [](Context& ctx, const Args& args, Reply reply) {
-                     search::predictive_search(*ctx.shared.http, args.text(0),
-                                               [reply = std::move(reply)](search::PredictiveSuggestions s) {
-                                                 reply(search::to_json(s));
-                                               });
+                     search::predictive_search(
+                         *ctx.shared.http, args.text(0),
+                         [reply = std::move(reply)](search::PredictiveSuggestions s) { reply(search::to_json(s)); });
                    }});
   table.push_back({"tovren_ai_overview",
                    RunsOn::Pool,

@@ -51,12 +51,10 @@ void WorkerPool::submit(std::function<void()> task) {
   cv_.notify_one();
 }
 
-Dispatcher::Dispatcher(std::vector<Command> table, Context context)
-    : table_(std::move(table)), context_(context) {}
+Dispatcher::Dispatcher(std::vector<Command> table, Context context) : table_(std::move(table)), context_(context) {}
 
 void Dispatcher::dispatch(std::string_view name, const Payload& payload, Reply reply) {
-  auto it = std::find_if(table_.begin(), table_.end(),
-                         [&](const Command& c) { return c.name == name; });
+  auto it = std::find_if(table_.begin(), table_.end(), [&](const Command& c) { return c.name == name; });
   if (it == table_.end()) {
     reply(Error{"Command " + std::string(name) + " not found"});
     return;
@@ -77,8 +75,7 @@ void Dispatcher::dispatch(std::string_view name, const Payload& payload, Reply r
 }
 
 shell::CallHandler call_handler(Dispatcher& dispatcher) {
-  return [&dispatcher](std::string_view command, const shell::CallPayload& payload,
-                       shell::CallReply reply) {
+  return [&dispatcher](std::string_view command, const shell::CallPayload& payload, shell::CallReply reply) {
     dispatcher.dispatch(command, payload, [reply = std::move(reply)](Result<Json> r) {
       if (r) {
         reply(to_text(*r));

@@ -50,9 +50,8 @@ int run(const ShellLauncher& launch) {
   struct ContextCheck {
     bool ok = false;
   } check;
-  if (!run_on_big_stack(
-          [](void* p) { static_cast<ContextCheck*>(p)->ok = assets::embedded().lookup("/").has_value(); },
-          &check)) {
+  if (!run_on_big_stack([](void* p) { static_cast<ContextCheck*>(p)->ok = assets::embedded().lookup("/").has_value(); },
+                        &check)) {
     fatal("unable to create thread with 8MiB stack");
   }
   if (!check.ok) fatal("the embedded user interface holds no start page");

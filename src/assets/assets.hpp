@@ -56,7 +56,6 @@ const AssetTable& embedded();
 std::string content_type(std::string_view path, std::string_view bytes);
 
 // Decompresses a brotli stream of known size; empty on a corrupt stream.
-std::optional<std::string> brotli_decompress(const unsigned char* data, std::size_t size,
-                                             std::size_t raw_size);
+std::optional<std::string> brotli_decompress(const unsigned char* data, std::size_t size, std::size_t raw_size);
 
 }  // namespace tovren::assets

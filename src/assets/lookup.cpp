@@ -93,8 +93,7 @@ std::string content_type(std::string_view path, std::string_view bytes) {
   return "application/octet-stream";
 }
 
-std::optional<std::string> brotli_decompress(const unsigned char* data, std::size_t size,
-                                             std::size_t raw_size) {
+std::optional<std::string> brotli_decompress(const unsigned char* data, std::size_t size, std::size_t raw_size) {
   std::string out(raw_size, '\0');
   std::size_t decoded = raw_size;
   auto status = BrotliDecoderDecompress(size, data, &decoded, reinterpret_cast<uint8_t*>(out.data()));

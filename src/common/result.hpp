@@ -72,9 +72,9 @@ class [[nodiscard]] Result<void> {
 }  // namespace tovren
 
 // Propagates a failure: `auto v = TRY(f());`
-#define TOVREN_TRY(expr)                                   \
-  ({                                                       \
-    auto&& tovren_try_r_ = (expr);                         \
+#define TOVREN_TRY(expr)                                                    \
+  ({                                                                        \
+    auto&& tovren_try_r_ = (expr);                                          \
     if (!tovren_try_r_.ok()) return ::tovren::Error{tovren_try_r_.error()}; \
-    std::move(tovren_try_r_).value();                      \
+    std::move(tovren_try_r_).value();                                       \
   })

@@ -71,8 +71,7 @@ class Mv3ExtensionRegistry {
   // list may be half-changed, so from then on it reads as empty and takes no changes.
   class Guard {
    public:
-    explicit Guard(const Mv3ExtensionRegistry& r)
-        : r_(r), lock_(r.mu_), exceptions_(std::uncaught_exceptions()) {}
+    explicit Guard(const Mv3ExtensionRegistry& r) : r_(r), lock_(r.mu_), exceptions_(std::uncaught_exceptions()) {}
     ~Guard() {
       if (std::uncaught_exceptions() > exceptions_) r_.broken_ = true;
     }

@@ -1,8 +1,8 @@
 // Reading an unpacked extension: its manifest and the content-script files it names.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -81,7 +81,8 @@ std::uint64_t manifest_version_of(const Json& manifest) {
   auto it = manifest.find("manifest_version");
   if (it == manifest.end()) return 0;
   if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(it->get<std::int64_t>());
+  if (it->is_number_integer() && it->get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(it->get<std::int64_t>());
   return 0;  // floats such as 3.0, strings, negative numbers
 }
 

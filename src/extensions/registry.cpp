@@ -1,7 +1,6 @@
 // The in-memory registry of loaded extensions and the bundles it injects into tabs.
 #include <algorithm>
 
-
 #include "extensions/extensions.hpp"
 #include "extensions/patterns.hpp"
 

@@ -17,5 +17,4 @@ using text::trim_unicode_space;
 // Only ASCII letters and KELVIN SIGN (U+212A -> "k") lower-case into ASCII.
 [[nodiscard]] std::optional<std::string> lowercase_if_ascii(std::string_view text);
 
-
 }  // namespace tovren::extensions::detail

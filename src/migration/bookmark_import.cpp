@@ -59,8 +59,7 @@ Json ImportedBookmark::to_json() const {
   return j;
 }
 
-std::vector<ImportedBookmark> flatten_bookmarks(const nlohmann::json& document,
-                                                std::string_view source_browser) {
+std::vector<ImportedBookmark> flatten_bookmarks(const nlohmann::json& document, std::string_view source_browser) {
   std::vector<ImportedBookmark> out;
   if (!document.is_object()) return out;
   auto roots = document.find("roots");
@@ -99,8 +98,7 @@ std::vector<ImportedBookmark> flatten_bookmarks(const nlohmann::json& document,
   return out;
 }
 
-Result<std::vector<ImportedBookmark>> import_browser_bookmarks(const ProfileRoots& roots,
-                                                               std::string_view browser_id) {
+Result<std::vector<ImportedBookmark>> import_browser_bookmarks(const ProfileRoots& roots, std::string_view browser_id) {
   std::optional<KnownBrowser> browser;
   for (KnownBrowser& b : detect_installed_browsers(roots)) {
     if (b.id == browser_id) {

@@ -24,8 +24,7 @@ struct Row {
 constexpr std::array kKnownBrowsers{
     Row{"chrome", "Google Chrome", Base::LocalAppData, "Google/Chrome/User Data/Default/Bookmarks"},
     Row{"edge", "Microsoft Edge", Base::LocalAppData, "Microsoft/Edge/User Data/Default/Bookmarks"},
-    Row{"brave", "Brave Browser", Base::LocalAppData,
-        "BraveSoftware/Brave-Browser/User Data/Default/Bookmarks"},
+    Row{"brave", "Brave Browser", Base::LocalAppData, "BraveSoftware/Brave-Browser/User Data/Default/Bookmarks"},
     Row{"vivaldi", "Vivaldi", Base::LocalAppData, "Vivaldi/User Data/Default/Bookmarks"},
     Row{"opera", "Opera", Base::AppData, "Opera Software/Opera Stable/Bookmarks"},
     Row{"chrome", "Google Chrome", Base::ConfigHome, "google-chrome/Default/Bookmarks"},

@@ -57,8 +57,8 @@ struct ImportedBookmark {
 // Reads the bookmark file of the first candidate with this id (exact) whose file exists.
 // Errors: "Profile for '<id>' not found on this machine", "Read error: ...",
 // "JSON parse error: ...".
-[[nodiscard]] Result<std::vector<ImportedBookmark>> import_browser_bookmarks(
-    const ProfileRoots& roots, std::string_view browser_id);
+[[nodiscard]] Result<std::vector<ImportedBookmark>> import_browser_bookmarks(const ProfileRoots& roots,
+                                                                             std::string_view browser_id);
 
 // Flattens a parsed bookmark document: the members of "roots" by ascending name, each walked
 // depth-first, web URLs only, at most kMaxImportedBookmarks.

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "network_shield/network_shield.hpp"
-#include "text/text.hpp"
 #include "search/search.hpp"
+#include "text/text.hpp"
 #include "url/url.hpp"
 
 namespace tovren::network_shield {
@@ -105,8 +105,8 @@ void resolve_doh(search::HttpClient& http, NetworkShieldTelemetry& telemetry, st
   // The name is encoded as one query component so that "&", "#" or "?" inside it stay part
   // of the name; an ordinary DNS name comes through unchanged.
   search::HttpRequest request;
-  request.url = http.endpoints().origin(std::string(provider.service)) + "/dns-query?name=" +
-                url::percent_encode(name, url::EncodeSet::kComponent) + "&type=A";
+  request.url = http.endpoints().origin(std::string(provider.service)) +
+                "/dns-query?name=" + url::percent_encode(name, url::EncodeSet::kComponent) + "&type=A";
   request.headers = {{"Accept", "application/dns-json"}};
   request.timeout = std::chrono::seconds(4);
 

@@ -39,8 +39,7 @@ extern const std::array<std::string_view, 21> TRACKING_PARAMS;
 
 // Host entries plus parameter names, reported by the status command.
 inline constexpr std::uint64_t kActiveFilterRules = 95;
-inline constexpr std::string_view kEngineBanner =
-    "Tovren Browser Native Wire-Speed Ad & Tracker Shield v4.0";
+inline constexpr std::string_view kEngineBanner = "Tovren Browser Native Wire-Speed Ad & Tracker Shield v4.0";
 
 struct ShieldVerdict {
   std::string clean_url;

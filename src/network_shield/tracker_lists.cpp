@@ -27,16 +27,14 @@ const std::array<std::string_view, 74> TRACKER_HOSTS = {
     "ads-twitter.com",         // conversion tracking
     "static.ads-twitter.com",  // its script host (reported as the entry above it)
     // LinkedIn
-    "snap.licdn.com",       // insight tag
-    "px.ads.linkedin.com",  // ads pixel
+    "snap.licdn.com",          // insight tag
+    "px.ads.linkedin.com",     // ads pixel
     "ct.pinterest.com",        // Pinterest conversion tag
     "events.redditmedia.com",  // Reddit pixel events
     // Content recommendation
-    "taboola.com",
-    "outbrain.com",
+    "taboola.com", "outbrain.com",
     // Criteo retargeting
-    "criteo.com",
-    "criteo.net",
+    "criteo.com", "criteo.net",
     // Programmatic advertising
     "adnxs.com",            // Xandr (AppNexus)
     "rubiconproject.com",   // Magnite
@@ -81,34 +79,27 @@ const std::array<std::string_view, 74> TRACKER_HOSTS = {
     "omtrdc.net",             // Adobe Analytics
     "2o7.net",                // Adobe Analytics (legacy)
     // Product analytics and customer-data platforms
-    "mixpanel.com",
-    "amplitude.com",
-    "segment.com",
-    "heapanalytics.com",
+    "mixpanel.com", "amplitude.com", "segment.com", "heapanalytics.com",
     // Mobile attribution and deep linking
-    "appsflyer.com",
-    "adjust.com",
-    "branch.io",
-    "kochava.com",
+    "appsflyer.com", "adjust.com", "branch.io", "kochava.com",
     // In-browser cryptocurrency miners
-    "coinhive.com",
-    "crypto-loot.com",
+    "coinhive.com", "crypto-loot.com",
     "fpjs.io",  // FingerprintJS browser fingerprinting
 };
 
 // Click identifiers of ad networks and campaign tags of mail and analytics tools.
 const std::array<std::string_view, 21> TRACKING_PARAMS = {
-    "utm_source",  "utm_medium", "utm_campaign", "utm_term", "utm_content", "utm_id",    // campaign tags
-    "fbclid",                                                                            // Meta click id
-    "gclid",       "dclid",      "gbraid",       "wbraid",                               // Google click ids
-    "msclkid",                                                                           // Microsoft Ads
-    "twclid",                                                                            // Twitter/X
-    "ttclid",                                                                            // TikTok
-    "li_fat_id",                                                                         // LinkedIn
-    "mc_cid",      "mc_eid",                                                             // Mailchimp
-    "_hsenc",      "_hsmi",                                                              // HubSpot mail
-    "igshid",                                                                            // Instagram share
-    "yclid",                                                                             // Yandex
+    "utm_source", "utm_medium", "utm_campaign", "utm_term", "utm_content", "utm_id",  // campaign tags
+    "fbclid",                                                                         // Meta click id
+    "gclid",      "dclid",      "gbraid",       "wbraid",                             // Google click ids
+    "msclkid",                                                                        // Microsoft Ads
+    "twclid",                                                                         // Twitter/X
+    "ttclid",                                                                         // TikTok
+    "li_fat_id",                                                                      // LinkedIn
+    "mc_cid",     "mc_eid",                                                           // Mailchimp
+    "_hsenc",     "_hsmi",                                                            // HubSpot mail
+    "igshid",                                                                         // Instagram share
+    "yclid",                                                                          // Yandex
 };
 
 }  // namespace tovren::network_shield

@@ -82,8 +82,7 @@ bool open_settings_window(const Argv& argv) {
   // Still open: reap it whenever the user closes it.
   std::thread([p = *pid] {
     int status = 0;
-    while (::waitpid(p, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(p, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return true;
 }
@@ -206,11 +205,20 @@ std::string desktop_exec_line(std::string_view executable) {
   std::string value;
   for (char c : quoted) {
     switch (c) {
-      case '\\': value += "\\\\"; break;
-      case '\n': value += "\\n"; break;
-      case '\t': value += "\\t"; break;
-      case '\r': value += "\\r"; break;
-      default: value += c;
+      case '\\':
+        value += "\\\\";
+        break;
+      case '\n':
+        value += "\\n";
+        break;
+      case '\t':
+        value += "\\t";
+        break;
+      case '\r':
+        value += "\\r";
+        break;
+      default:
+        value += c;
     }
   }
   return value + " %u";
@@ -222,7 +230,9 @@ std::string desktop_entry(std::string_view executable) {
          "Version=1.0\n"
          "Name=Tovren Keelstone Browser\n"
          "GenericName=Web Browser\n"
-         "Exec=" + desktop_exec_line(executable) + "\n"
+         "Exec=" +
+         desktop_exec_line(executable) +
+         "\n"
          "Terminal=false\n"
          "StartupNotify=true\n"
          "Categories=Network;WebBrowser;\n"
@@ -232,8 +242,7 @@ std::string desktop_entry(std::string_view executable) {
 DefaultBrowserRegistration register_default_browser(const RegistrationTarget& target) {
   DefaultBrowserRegistration result;
   if (!target.applications_dir) {
-    result.message =
-        "Nothing was registered because neither XDG_DATA_HOME nor HOME tells where desktop entries go.";
+    result.message = "Nothing was registered because neither XDG_DATA_HOME nor HOME tells where desktop entries go.";
     return result;
   }
   const std::string path = *target.applications_dir + "/" + std::string(kDesktopEntryName);
@@ -250,9 +259,8 @@ DefaultBrowserRegistration register_default_browser(const RegistrationTarget& ta
   result.registered = http && https;
   result.opened_os_settings = open_default_apps_settings();
 
-  const std::string settings = result.opened_os_settings
-                                   ? " and opened the desktop's default-applications settings."
-                                   : ", and no default-applications settings could be opened.";
+  const std::string settings = result.opened_os_settings ? " and opened the desktop's default-applications settings."
+                                                         : ", and no default-applications settings could be opened.";
   result.message = result.registered
                        ? "Registered " + path + " as the http and https handler with xdg-mime" + settings
                        : "Wrote " + path + " but xdg-mime could not make it the http and https handler" + settings;

@@ -52,8 +52,8 @@ void verify_ota_manifest(search::HttpClient& http, std::string manifest_url,
 inline constexpr std::string_view kDesktopEntryName = "tovren-browser.desktop";
 
 struct DefaultBrowserRegistration {
-  bool registered = false;         // entry written and accepted as the http and https handler
-  bool opened_os_settings = false; // a default-applications settings tool was started
+  bool registered = false;          // entry written and accepted as the http and https handler
+  bool opened_os_settings = false;  // a default-applications settings tool was started
   std::string message;
 
   [[nodiscard]] Json to_json() const;

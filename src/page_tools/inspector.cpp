@@ -90,8 +90,8 @@ PageInspection inspect_html(std::string_view url, std::string_view body, std::ui
   p.reading_time = std::to_string(minutes < 1 ? 1 : minutes) + " min";
   p.summary = "Native Keelstone inspector analyzed \"" + p.title + "\" in " + std::to_string(p.latency_ms) +
               " ms \u2022 " + std::to_string(p.word_count) + " words \u2022 " + std::to_string(p.links_count) +
-              " links \u2022 " + std::to_string(p.scripts_count) + " script tags \u2022 Transport: " +
-              (p.is_https ? "HTTPS Encrypted" : "Unencrypted HTTP") + ".";
+              " links \u2022 " + std::to_string(p.scripts_count) +
+              " script tags \u2022 Transport: " + (p.is_https ? "HTTPS Encrypted" : "Unencrypted HTTP") + ".";
   return p;
 }
 
@@ -100,14 +100,14 @@ void inspect_page(search::HttpClient& http, std::string url, std::function<void(
   search::HttpRequest request;
   request.url = url;
   request.timeout = std::chrono::seconds(5);
-  http.send(std::move(request), [url = std::move(url), started, done = std::move(done)](
-                                    Result<search::HttpResponse> response) {
-    if (!response) return done(Error{"Fetch failed: " + response.error()});
-    const std::uint64_t latency = elapsed_ms(started);
-    // A body that could not be read in full is inspected as an empty page.
-    if (response->body_error) return done(inspect_html(url, "", latency));
-    done(inspect_html(url, response->body, latency));
-  });
+  http.send(std::move(request),
+            [url = std::move(url), started, done = std::move(done)](Result<search::HttpResponse> response) {
+              if (!response) return done(Error{"Fetch failed: " + response.error()});
+              const std::uint64_t latency = elapsed_ms(started);
+              // A body that could not be read in full is inspected as an empty page.
+              if (response->body_error) return done(inspect_html(url, "", latency));
+              done(inspect_html(url, response->body, latency));
+            });
 }
 
 }  // namespace tovren::page_tools

@@ -124,7 +124,8 @@ BlockBits classify_block(const char* p) {
                                          _mm256_cmpeq_epi8(_mm256_min_epu8(lead, two), lead));
     const __m256i space =
         _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(control, four), control), _mm256_cmpeq_epi8(v, blank));
-    const __m256i link = _mm256_and_si256(open, _mm256_and_si256(_mm256_cmpeq_epi8(v1, a), _mm256_cmpeq_epi8(v2, blank)));
+    const __m256i link =
+        _mm256_and_si256(open, _mm256_and_si256(_mm256_cmpeq_epi8(v1, a), _mm256_cmpeq_epi8(v2, blank)));
     const __m256i script = _mm256_and_si256(open, _mm256_and_si256(_mm256_cmpeq_epi8(v1, s), _mm256_cmpeq_epi8(v2, c)));
     const __m256i heading =
         _mm256_and_si256(_mm256_and_si256(open, _mm256_cmpeq_epi8(v1, h)),
@@ -155,14 +156,15 @@ BlockBits classify_block(const char* p) {
            _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('\xE1')), _mm512_set1_epi8(2));
   b.space = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('\x09')), _mm512_set1_epi8(4)) |
             _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
-  b.link = b.open & _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('a')) & _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8(' '));
-  b.script = b.open & _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('s')) & _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('c'));
+  b.link =
+      b.open & _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('a')) & _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8(' '));
+  b.script =
+      b.open & _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('s')) & _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('c'));
   b.heading = b.open & _mm512_cmpeq_epi8_mask(v1, _mm512_set1_epi8('h')) &
               (_mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('1')) | _mm512_cmpeq_epi8_mask(v2, _mm512_set1_epi8('2')));
   return b;
 }
 #endif
-
 
 template <ScanIsa kIsa>
 [[gnu::always_inline]] inline BlockBits classify(const char* p) {

@@ -36,8 +36,7 @@ struct PageInspection {
 
 // Profiles a page body (raw bytes; invalid UTF-8 reads as U+FFFD) with plain substring
 // searches and the markup helpers; no HTML parser.
-[[nodiscard]] PageInspection inspect_html(std::string_view url, std::string_view body,
-                                          std::uint64_t latency_ms);
+[[nodiscard]] PageInspection inspect_html(std::string_view url, std::string_view body, std::uint64_t latency_ms);
 
 // The number of white-space-separated words in the page's text with its tags removed and its
 // entities decoded (the cleaned text), without building that text.
@@ -48,8 +47,7 @@ struct PageInspection {
 
 // Fetches `url` as given (5 s for the whole exchange) and profiles what came back, whatever
 // the status. `done` runs once, on the client's I/O thread. Fails with "Fetch failed: ...".
-void inspect_page(search::HttpClient& http, std::string url,
-                  std::function<void(Result<PageInspection>)> done);
+void inspect_page(search::HttpClient& http, std::string url, std::function<void(Result<PageInspection>)> done);
 
 // ---- Ghost fetch ----
 
@@ -67,7 +65,6 @@ struct GhostFetchResult {
 
 // Fetches `url` as given with "DNT: 1" and no cookies (7 s for the whole exchange).
 // `done` runs once, on the client's I/O thread. Fails with "Ghost fetch failed: ...".
-void ghost_fetch(search::HttpClient& http, std::string url,
-                 std::function<void(Result<GhostFetchResult>)> done);
+void ghost_fetch(search::HttpClient& http, std::string url, std::function<void(Result<GhostFetchResult>)> done);
 
 }  // namespace tovren::page_tools

@@ -1,14 +1,15 @@
 // Embeds the PEM bundle named by TOVREN_CA_BUNDLE_FILE into the read-only data.
 #include "search/ca_bundle.hpp"
 
-
-__asm__(".section .rodata\n"
-        ".balign 16\n"
-        "tovren_ca_bundle_begin:\n"
-        ".incbin \"" TOVREN_CA_BUNDLE_FILE "\"\n"
-        "tovren_ca_bundle_end:\n"
-        ".byte 0\n"
-        ".previous\n");
+__asm__(
+    ".section .rodata\n"
+    ".balign 16\n"
+    "tovren_ca_bundle_begin:\n"
+    ".incbin \"" TOVREN_CA_BUNDLE_FILE
+    "\"\n"
+    "tovren_ca_bundle_end:\n"
+    ".byte 0\n"
+    ".previous\n");
 
 extern "C" const char tovren_ca_bundle_begin[];
 extern "C" const char tovren_ca_bundle_end[];

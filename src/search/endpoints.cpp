@@ -37,5 +37,4 @@ bool ServiceEndpoints::set(const std::string& name, std::string origin) {
   return true;
 }
 
-
 }  // namespace tovren::search

@@ -24,9 +24,9 @@ void fetch_text(HttpClient& client, std::string url, std::chrono::milliseconds t
   request.headers = std::move(extra);
   request.timeout = timeout;
   client.send(std::move(request), [done = std::move(done)](Result<HttpResponse> r) {
-                if (!r.ok() || r->body_error) return done(std::nullopt);
-                done(decode_utf8_lossy(r->body));
-              });
+    if (!r.ok() || r->body_error) return done(std::nullopt);
+    done(decode_utf8_lossy(r->body));
+  });
 }
 
 }  // namespace tovren::search

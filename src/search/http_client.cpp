@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <future>
@@ -64,8 +64,7 @@ class Fd {
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   }
   return true;
 }
@@ -191,8 +190,8 @@ struct HttpClient::Impl {
       bool redirects = status >= 300 && status < 400 && status != 304 && has_location;
       bool interim = status >= 100 && status < 200;
       t->final_headers = !redirects && !interim;
-      t->response.time_to_headers = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - t->started);
+      t->response.time_to_headers =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t->started);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       std::string_view value = line.substr(colon + 1);
       while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
@@ -221,19 +220,20 @@ struct HttpClient::Impl {
       return Error{"unsupported URL scheme \"" + std::string(target->scheme()) + "\""};
     CURL* h = t.easy.get();
     auto set = [&](CURLoption opt, auto value) { return curl_easy_setopt(h, opt, value) == CURLE_OK; };
-    bool ok = set(CURLOPT_URL, target->href().c_str()) && set(CURLOPT_ERRORBUFFER, t.error) &&
-              set(CURLOPT_NOSIGNAL, 1L) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
-              set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_FOLLOWLOCATION, 1L) &&
-              set(CURLOPT_MAXREDIRS, 10L) && set(CURLOPT_TIMEOUT_MS, r.timeout == HttpRequest::kNoTimeout ? 0L : std::max<long>(1, static_cast<long>(r.timeout.count()))) &&
-              set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
-              set(CURLOPT_MAXAGE_CONN, 90L) && set(CURLOPT_WRITEFUNCTION, &Impl::on_body) &&
-              set(CURLOPT_WRITEDATA, &t) && set(CURLOPT_HEADERFUNCTION, &Impl::on_header) &&
-              set(CURLOPT_HEADERDATA, &t) && set(CURLOPT_PRIVATE, &t) &&
-              set(CURLOPT_PROXY, proxy.for_scheme(target->scheme()).c_str()) &&
-              set(CURLOPT_NOPROXY, proxy.no_proxy.c_str()) &&
-              // A proxy's answer to CONNECT is not the response: a failure after it (TLS, a
-              // refused tunnel) is a failure to send, not a body that could not be read.
-              set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    bool ok =
+        set(CURLOPT_URL, target->href().c_str()) && set(CURLOPT_ERRORBUFFER, t.error) && set(CURLOPT_NOSIGNAL, 1L) &&
+        set(CURLOPT_PROTOCOLS_STR, "http,https") && set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
+        set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_MAXREDIRS, 10L) &&
+        set(CURLOPT_TIMEOUT_MS,
+            r.timeout == HttpRequest::kNoTimeout ? 0L : std::max<long>(1, static_cast<long>(r.timeout.count()))) &&
+        set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) && set(CURLOPT_MAXAGE_CONN, 90L) &&
+        set(CURLOPT_WRITEFUNCTION, &Impl::on_body) && set(CURLOPT_WRITEDATA, &t) &&
+        set(CURLOPT_HEADERFUNCTION, &Impl::on_header) && set(CURLOPT_HEADERDATA, &t) && set(CURLOPT_PRIVATE, &t) &&
+        set(CURLOPT_PROXY, proxy.for_scheme(target->scheme()).c_str()) &&
+        set(CURLOPT_NOPROXY, proxy.no_proxy.c_str()) &&
+        // A proxy's answer to CONNECT is not the response: a failure after it (TLS, a
+        // refused tunnel) is a failure to send, not a body that could not be read.
+        set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!ok) return Error{"the HTTP library refused the request settings"};
     if (!defaults_only) {
       // Only the roots the program carries: no certificate folder of the machine's as well.
@@ -271,8 +271,8 @@ struct HttpClient::Impl {
         return Error{"invalid header " + name};
       // "Name;" is libcurl's way of sending a header with an empty value; "Name:" removes it.
       std::string line = iequals(name, "expect") && value.empty() ? name + ":"
-                         : value.empty()                         ? name + ";"
-                                                                 : name + ": " + value;
+                         : value.empty()                          ? name + ";"
+                                                                  : name + ": " + value;
       curl_slist* next = curl_slist_append(list, line.c_str());
       if (next == nullptr) {
         curl_slist_free_all(list);

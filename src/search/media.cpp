@@ -93,13 +93,8 @@ Json to_json(const ImageResult& r) {
 }
 
 Json to_json(const VideoResult& r) {
-  return Json{{"id", r.id},
-              {"title", r.title},
-              {"url", r.url},
-              {"thumbnail", r.thumbnail},
-              {"source", r.source},
-              {"category", r.category},
-              {"embedUrl", r.embed_url}};
+  return Json{{"id", r.id},         {"title", r.title},       {"url", r.url},           {"thumbnail", r.thumbnail},
+              {"source", r.source}, {"category", r.category}, {"embedUrl", r.embed_url}};
 }
 
 void image_search(HttpClient& client, std::string_view query, Done<std::vector<ImageResult>> done) {

@@ -23,9 +23,7 @@ PredictiveSuggestions read_suggestions(const Json& answer) {
   return s;
 }
 
-bool success(const Result<HttpResponse>& r) {
-  return r.ok() && !r->body_error && r->status >= 200 && r->status <= 299;
-}
+bool success(const Result<HttpResponse>& r) { return r.ok() && !r->body_error && r->status >= 200 && r->status <= 299; }
 
 // The encyclopedia's host name, from its configured origin.
 std::string encyclopedia_host(const std::string& origin) {
@@ -41,10 +39,8 @@ Json native_overview(const Json& summary, const std::string& query, const std::s
       if (const std::string* p = string_at(urls["desktop"], "page")) page = *p;
     }
   }
-  Json source = {{"domain", host},
-                 {"engine", "Wikipedia"},
-                 {"title", string_or(summary, "title", query)},
-                 {"url", page}};
+  Json source = {
+      {"domain", host}, {"engine", "Wikipedia"}, {"title", string_or(summary, "title", query)}, {"url", page}};
   return Json{{"aiModelUsed", "Tovren Native Synthesis"},
               {"confidenceScore", 96},
               {"directAnswer", *string_at(summary, "extract")},
@@ -103,8 +99,8 @@ void ai_overview(HttpClient& client, std::string_view query, Json results, std::
   request.method = "POST";
   request.url = origin + "/api/ai-overview";
   request.headers = {{"Content-Type", "application/json"}};
-  request.body = Json{{"query", trimmed}, {"results", std::move(results)}}.dump(-1, ' ', false,
-                                                                                 Json::error_handler_t::replace);
+  request.body =
+      Json{{"query", trimmed}, {"results", std::move(results)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
   request.timeout = kCloudOverviewTimeout;
   client.send(std::move(request), [&client, trimmed, done = std::move(done)](Result<HttpResponse> r) mutable {
     if (success(r)) {

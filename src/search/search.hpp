@@ -119,8 +119,7 @@ struct EncodedQuery {
 // Service fetches. `done` runs once, on the client's I/O thread; it must not block.
 
 // GET `url`; the body parsed as JSON (whatever the status), or nothing on any failure.
-void fetch_json(HttpClient& client, std::string url, std::chrono::milliseconds timeout,
-                Done<std::optional<Json>> done);
+void fetch_json(HttpClient& client, std::string url, std::chrono::milliseconds timeout, Done<std::optional<Json>> done);
 // GET `url` with `extra` headers; the body as UTF-8 text, or nothing on any failure.
 void fetch_text(HttpClient& client, std::string url, std::chrono::milliseconds timeout, Headers extra,
                 Done<std::optional<std::string>> done);

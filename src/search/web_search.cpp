@@ -75,8 +75,8 @@ std::vector<SearchResult> read_duckduckgo(const Json& answer, const std::string&
   const std::string* text = string_at(answer, "AbstractText");
   const std::string* url = string_at(answer, "AbstractURL");
   if (text != nullptr && !text->empty() && url != nullptr && !url->empty()) {
-    out.push_back(make(kDdgAbstract, Secure::FromUrl, "ddg_abstract", string_or(answer, "Heading", query), *url,
-                       *text));
+    out.push_back(
+        make(kDdgAbstract, Secure::FromUrl, "ddg_abstract", string_or(answer, "Heading", query), *url, *text));
   }
   if (const Json* topics = array_at(answer, "RelatedTopics")) {
     for (std::size_t i = 0; i < topics->size() && i < 5; ++i) {
@@ -84,8 +84,8 @@ std::vector<SearchResult> read_duckduckgo(const Json& answer, const std::string&
       const std::string* first_url = string_at((*topics)[i], "FirstURL");
       if (topic_text == nullptr || first_url == nullptr) continue;
       std::string title = topic_text->substr(0, topic_text->find(" - "));
-      out.push_back(make(kDdgTopic, Secure::FromUrl, "ddg_rel_" + std::to_string(i), std::move(title), *first_url,
-                         *topic_text));
+      out.push_back(
+          make(kDdgTopic, Secure::FromUrl, "ddg_rel_" + std::to_string(i), std::move(title), *first_url, *topic_text));
     }
   }
   return out;
@@ -118,10 +118,9 @@ std::vector<SearchResult> read_hacker_news(const Json& answer, const std::string
     if (title.empty()) continue;
     std::string url = string_or(hit, "url", "");
     if (url.empty()) url = site + "/item?id=" + string_or(hit, "objectID", "");
-    std::string description = "Peer technical discourse \u2022 " +
-                              std::to_string(unsigned_at(hit, "points").value_or(0)) + " upvotes \u2022 " +
-                              std::to_string(unsigned_at(hit, "num_comments").value_or(0)) +
-                              " comments on Hacker News.";
+    std::string description =
+        "Peer technical discourse \u2022 " + std::to_string(unsigned_at(hit, "points").value_or(0)) +
+        " upvotes \u2022 " + std::to_string(unsigned_at(hit, "num_comments").value_or(0)) + " comments on Hacker News.";
     out.push_back(make(kHackerNews, Secure::FromUrl, "hn_" + std::to_string(i), std::move(title), std::move(url),
                        std::move(description)));
   }
@@ -163,20 +162,20 @@ Json to_json(const SearchResult& r) {
 
 void fetch_github_repos(HttpClient& client, const EncodedQuery& query, Done<std::vector<SearchResult>> done) {
   fetch_json(client,
-             client.endpoints().origin("github") + "/search/repositories?q=" + query.encoded +
-                 "&sort=stars&per_page=4",
+             client.endpoints().origin("github") + "/search/repositories?q=" + query.encoded + "&sort=stars&per_page=4",
              kSourceTimeout, [done = std::move(done)](std::optional<Json> answer) {
                done(answer ? read_github(*answer) : std::vector<SearchResult>{});
              });
 }
 
 void fetch_hn_stories(HttpClient& client, const EncodedQuery& query, Done<std::vector<SearchResult>> done) {
-  fetch_json(client,
-             client.endpoints().origin("hn-search") + "/api/v1/search?query=" + query.encoded +
-                 "&tags=story&hitsPerPage=5",
-             kSourceTimeout, [site = client.endpoints().origin("hn-site"), done = std::move(done)](std::optional<Json> answer) {
-               done(answer ? read_hacker_news(*answer, site) : std::vector<SearchResult>{});
-             });
+  fetch_json(
+      client,
+      client.endpoints().origin("hn-search") + "/api/v1/search?query=" + query.encoded + "&tags=story&hitsPerPage=5",
+      kSourceTimeout,
+      [site = client.endpoints().origin("hn-site"), done = std::move(done)](std::optional<Json> answer) {
+        done(answer ? read_hacker_news(*answer, site) : std::vector<SearchResult>{});
+      });
 }
 
 void web_search(HttpClient& client, std::string_view query, Done<std::vector<SearchResult>> done) {
@@ -186,15 +185,14 @@ void web_search(HttpClient& client, std::string_view query, Done<std::vector<Sea
   auto fan = std::make_shared<FanIn<Lists>>(4, [done = std::move(done)](Lists& lists) { done(merge(lists)); });
   fan->parts.resize(4);
   const ServiceEndpoints& ep = client.endpoints();
-  fetch_json(client,
-             ep.origin("wikipedia") + "/w/api.php?action=opensearch&search=" + q.encoded +
-                 "&limit=6&namespace=0&format=json",
-             kSourceTimeout, [fan](std::optional<Json> answer) {
-               if (answer) fan->parts[0] = read_wikipedia(*answer);
-               fan->one_done();
-             });
-  fetch_json(client,
-             ep.origin("duckduckgo") + "/?q=" + q.encoded + "&format=json&no_html=1&skip_disambig=1",
+  fetch_json(
+      client,
+      ep.origin("wikipedia") + "/w/api.php?action=opensearch&search=" + q.encoded + "&limit=6&namespace=0&format=json",
+      kSourceTimeout, [fan](std::optional<Json> answer) {
+        if (answer) fan->parts[0] = read_wikipedia(*answer);
+        fan->one_done();
+      });
+  fetch_json(client, ep.origin("duckduckgo") + "/?q=" + q.encoded + "&format=json&no_html=1&skip_disambig=1",
              kSourceTimeout, [fan, trimmed = q.trimmed](std::optional<Json> answer) {
                if (answer) fan->parts[1] = read_duckduckgo(*answer, trimmed);
                fan->one_done();

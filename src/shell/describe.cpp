@@ -21,19 +21,18 @@ struct overloaded : Ts... {
 std::string describe(std::string_view label, const WebviewRequest& request) {
   std::string out(label);
   out += ' ';
-  out += std::visit(
-      overloaded{
-          [](const req::Move& m) { return "move " + num(m.x) + "," + num(m.y); },
-          [](const req::Resize& r) { return "resize " + num(r.width) + "x" + num(r.height); },
-          [](const req::Navigate& n) { return "navigate " + n.url; },
-          [](const req::Evaluate& e) { return "evaluate " + std::to_string(e.script.size()) + " bytes"; },
-          [](const req::Show&) { return std::string("show"); },
-          [](const req::Hide&) { return std::string("hide"); },
-          [](const req::Reload&) { return std::string("reload"); },
-          [](const req::ClearBrowsingData&) { return std::string("clear-browsing-data"); },
-          [](const req::Close&) { return std::string("close"); },
-      },
-      request);
+  out += std::visit(overloaded{
+                        [](const req::Move& m) { return "move " + num(m.x) + "," + num(m.y); },
+                        [](const req::Resize& r) { return "resize " + num(r.width) + "x" + num(r.height); },
+                        [](const req::Navigate& n) { return "navigate " + n.url; },
+                        [](const req::Evaluate& e) { return "evaluate " + std::to_string(e.script.size()) + " bytes"; },
+                        [](const req::Show&) { return std::string("show"); },
+                        [](const req::Hide&) { return std::string("hide"); },
+                        [](const req::Reload&) { return std::string("reload"); },
+                        [](const req::ClearBrowsingData&) { return std::string("clear-browsing-data"); },
+                        [](const req::Close&) { return std::string("close"); },
+                    },
+                    request);
   return out;
 }
 

@@ -35,10 +35,18 @@ struct ChildWebviewSpec {
 // The requests a web view accepts. They are fire-and-forget: carried out on the UI
 // thread in the order posted; a request for a label that does not exist is dropped.
 namespace req {
-struct Move { double x, y; };
-struct Resize { double width, height; };
-struct Navigate { std::string url; };
-struct Evaluate { std::string script; };
+struct Move {
+  double x, y;
+};
+struct Resize {
+  double width, height;
+};
+struct Navigate {
+  std::string url;
+};
+struct Evaluate {
+  std::string script;
+};
 struct Show {};
 struct Hide {};
 struct Reload {};
@@ -46,8 +54,8 @@ struct ClearBrowsingData {};
 struct Close {};
 }  // namespace req
 
-using WebviewRequest = std::variant<req::Move, req::Resize, req::Navigate, req::Evaluate, req::Show,
-                                    req::Hide, req::Reload, req::ClearBrowsingData, req::Close>;
+using WebviewRequest = std::variant<req::Move, req::Resize, req::Navigate, req::Evaluate, req::Show, req::Hide,
+                                    req::Reload, req::ClearBrowsingData, req::Close>;
 
 // One line of text per request, e.g. "tab_wv_1 resize 800x600"; used in traces and tests.
 std::string describe(std::string_view label, const WebviewRequest& request);
@@ -76,8 +84,7 @@ class Shell {
 
   // Creates a child web view of window `parent`. Must be called off the UI thread: the
   // caller waits until the UI thread reports success or the engine's error text.
-  [[nodiscard]] virtual Result<void> add_child_webview(std::string_view parent,
-                                                       ChildWebviewSpec wanted) = 0;
+  [[nodiscard]] virtual Result<void> add_child_webview(std::string_view parent, ChildWebviewSpec wanted) = 0;
 
   // Posts one request for the web view `label` to the UI thread.
   virtual void request(std::string_view label, WebviewRequest request) = 0;

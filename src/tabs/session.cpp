@@ -15,8 +15,7 @@ constexpr std::string_view kEngine = "Tovren native core (C++20) with the WebKit
 
 }  // namespace
 
-void nuke_browsing_session(shell::Shell& shell, TabRegistry& registry,
-                           volatile_arena::VolatileSecretArena& arena) {
+void nuke_browsing_session(shell::Shell& shell, TabRegistry& registry, volatile_arena::VolatileSecretArena& arena) {
   // The arena's lock and the registry's lock are taken one after the other, never together.
   arena.zeroize_unless_poisoned();
   registry.drain_locked([&](const std::string& label) {

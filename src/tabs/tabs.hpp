@@ -124,8 +124,7 @@ inline constexpr std::string_view kInvalidUrlPrefix = "Invalid URL: ";
 
 // Creates, places, navigates, shows or hides the web view of one tab, and hides every other
 // tab web view. Must run off the UI thread: creating a web view waits for it.
-[[nodiscard]] Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry,
-                                            const TabServices& services,
+[[nodiscard]] Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const TabServices& services,
                                             const NativeTabWebviewBounds& bounds);
 void hide_all_tab_webviews(shell::Shell& shell, const TabRegistry& registry);
 // Forgets the tab, clears the shared browsing data and closes its web view, if any.
@@ -134,8 +133,7 @@ void reload_tab_webview(shell::Shell& shell, std::string_view tab_id);
 
 // The emergency wipe: the arena, then every tab web view (cleared and closed) and the
 // registry, then the main web view's browsing data.
-void nuke_browsing_session(shell::Shell& shell, TabRegistry& registry,
-                           volatile_arena::VolatileSecretArena& arena);
+void nuke_browsing_session(shell::Shell& shell, TabRegistry& registry, volatile_arena::VolatileSecretArena& arena);
 
 struct NativeTelemetry {
   double memoryMb = 0;

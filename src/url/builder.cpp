@@ -8,7 +8,6 @@
 namespace tovren::url {
 namespace detail {
 
-
 // URL Standard §special-scheme
 SchemeKind classify_scheme(std::string_view s) {
   switch (s.size()) {

@@ -33,17 +33,28 @@ UChar32 updated_mapping(UChar32 c) {
   if (c >= 0x10A0 && c <= 0x10C5) return c - 0x10A0 + 0x2D00;  // Georgian capitals
   if (c >= 0x1D173 && c <= 0x1D17A) return kIgnored;           // musical format controls
   switch (c) {
-    case 0x10C7: return 0x2D27;
-    case 0x10CD: return 0x2D2D;
-    case 0x04C0: return 0x04CF;
-    case 0x1E9E: return 0x00DF;
-    case 0x2132: return 0x214E;
-    case 0x2183: return 0x2184;
-    case 0x2F868: return 0x36FC;
-    case 0x2F874: return 0x5F53;
-    case 0x2F91F: return 0x243AB;
-    case 0x2F95F: return 0x7AEE;
-    case 0x2F9BF: return 0x45D7;
+    case 0x10C7:
+      return 0x2D27;
+    case 0x10CD:
+      return 0x2D2D;
+    case 0x04C0:
+      return 0x04CF;
+    case 0x1E9E:
+      return 0x00DF;
+    case 0x2132:
+      return 0x214E;
+    case 0x2183:
+      return 0x2184;
+    case 0x2F868:
+      return 0x36FC;
+    case 0x2F874:
+      return 0x5F53;
+    case 0x2F91F:
+      return 0x243AB;
+    case 0x2F95F:
+      return 0x7AEE;
+    case 0x2F9BF:
+      return 0x45D7;
     case 0x115F:
     case 0x1160:
     case 0x3164:

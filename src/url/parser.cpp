@@ -20,14 +20,14 @@
 namespace tovren::url {
 
 using detail::ascii_lower;
+using detail::classify_scheme;
+using detail::default_port;
 using detail::is_ascii_alpha;
 using detail::is_ascii_digit;
 using detail::is_normalized_windows_drive_letter;
 using detail::is_windows_drive_letter;
-using detail::starts_with_windows_drive_letter;
-using detail::classify_scheme;
-using detail::default_port;
 using detail::SchemeKind;
+using detail::starts_with_windows_drive_letter;
 using State = detail::ParserState;
 
 namespace {
@@ -107,8 +107,7 @@ constexpr ByteActions kSpecialPathActions =
 constexpr ByteActions kPathActions = make_actions(EncodeSet::kPath, kStopSlash | kStopQuestion | kStopHash);
 constexpr ByteActions kSpecialQueryActions = make_actions(EncodeSet::kSpecialQuery, kStopHash);
 constexpr ByteActions kQueryActions = make_actions(EncodeSet::kQuery, kStopHash);
-constexpr ByteActions kOpaquePathActions =
-    make_actions(EncodeSet::kC0Control, kStopQuestion | kStopHash | kStopSpace);
+constexpr ByteActions kOpaquePathActions = make_actions(EncodeSet::kC0Control, kStopQuestion | kStopHash | kStopSpace);
 
 // Appends s[p, n) to `out` up to the first kEnd byte, percent-encoding the kEncode ones; returns
 // where it stopped.
@@ -327,8 +326,9 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
           state = State::kHost;
         } else {
           // Skip ahead to the next character that matters here.
-          p = skip_to_stop(s, p + 1, n, kStopAt | kStopSlash | kStopQuestion | kStopHash |
-                                            (special() ? kStopBackslash : 0)) - 1;
+          p = skip_to_stop(s, p + 1, n,
+                           kStopAt | kStopSlash | kStopQuestion | kStopHash | (special() ? kStopBackslash : 0)) -
+              1;
         }
         break;
 
@@ -336,8 +336,9 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
         if (c == ':' && !inside_brackets) {
           if (buf_start == p) return "missing host";
           host_.clear();
-          if (const char* err = detail::parse_host(std::string_view(s + buf_start, static_cast<std::size_t>(p - buf_start)),
-                                                   !special(), host_, host_type_)) {
+          if (const char* err =
+                  detail::parse_host(std::string_view(s + buf_start, static_cast<std::size_t>(p - buf_start)),
+                                     !special(), host_, host_type_)) {
             return err;
           }
           state = State::kPort;
@@ -353,8 +354,10 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
         } else {
           if (c == '[') inside_brackets = true;
           if (c == ']') inside_brackets = false;
-          p = skip_to_stop(s, p + 1, n, kStopColon | kStopBracket | kStopSlash | kStopQuestion | kStopHash |
-                                            (special() ? kStopBackslash : 0)) - 1;
+          p = skip_to_stop(s, p + 1, n,
+                           kStopColon | kStopBracket | kStopSlash | kStopQuestion | kStopHash |
+                               (special() ? kStopBackslash : 0)) -
+              1;
         }
         break;
 
@@ -479,8 +482,7 @@ const char* UrlBuilder::run(std::string_view in, const Url* base) {
         }
         const bool slash = c == '/' || (special() && c == '\\');
         if (c == kEof || slash || c == '?' || c == '#') {
-          const std::string_view segment =
-              std::string_view(path_).substr(static_cast<std::size_t>(seg_start) + 1);
+          const std::string_view segment = std::string_view(path_).substr(static_cast<std::size_t>(seg_start) + 1);
           if (is_double_dot_segment(segment)) {
             path_.resize(static_cast<std::size_t>(seg_start));
             shorten_path();

@@ -47,13 +47,13 @@ class Url {
   [[nodiscard]] bool has_credentials() const;
 
   // Accessors matching the JavaScript URL getters.
-  [[nodiscard]] std::string_view protocol() const;  // "https:"
-  [[nodiscard]] std::string_view host() const;      // hostname plus ":port"; "" when null
-  [[nodiscard]] std::string_view hostname() const;  // serialized host; "" when null
-  [[nodiscard]] std::string_view port_text() const; // "" when the port is null
-  [[nodiscard]] std::string_view pathname() const;  // serialized path, opaque path included
-  [[nodiscard]] std::string_view search() const;    // "?query", or "" when the query is null or empty
-  [[nodiscard]] std::string_view hash() const;      // "#fragment", or "" when null or empty
+  [[nodiscard]] std::string_view protocol() const;   // "https:"
+  [[nodiscard]] std::string_view host() const;       // hostname plus ":port"; "" when null
+  [[nodiscard]] std::string_view hostname() const;   // serialized host; "" when null
+  [[nodiscard]] std::string_view port_text() const;  // "" when the port is null
+  [[nodiscard]] std::string_view pathname() const;   // serialized path, opaque path included
+  [[nodiscard]] std::string_view search() const;     // "?query", or "" when the query is null or empty
+  [[nodiscard]] std::string_view hash() const;       // "#fragment", or "" when null or empty
 
   friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
@@ -64,8 +64,8 @@ class Url {
   std::string href_;
   // Offsets into href_. Layout:
   //   scheme ":" ["//" [username [":" password] "@"] host [":" port]] ["/."] path ["?" query] ["#" fragment]
-  std::uint32_t scheme_end_ = 0;     // index of the ':' after the scheme
-  std::uint32_t username_end_ = 0;   // username is [scheme_end_ + 3, username_end_)
+  std::uint32_t scheme_end_ = 0;    // index of the ':' after the scheme
+  std::uint32_t username_end_ = 0;  // username is [scheme_end_ + 3, username_end_)
   std::uint32_t host_start_ = 0;
   std::uint32_t host_end_ = 0;
   std::uint32_t path_start_ = 0;

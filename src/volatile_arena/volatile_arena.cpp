@@ -87,8 +87,7 @@ Result<std::optional<std::string>> VolatileSecretArena::read(std::string_view ke
     auto it = slots_.find(key);
     if (it == slots_.end()) return std::optional<std::string>{};
     const Slot& slot = it->second;
-    return std::optional<std::string>{
-        std::string(reinterpret_cast<const char*>(region_ + slot.offset), slot.length)};
+    return std::optional<std::string>{std::string(reinterpret_cast<const char*>(region_ + slot.offset), slot.length)};
   });
 }
 

@@ -14,9 +14,12 @@ namespace {
 // Commands shaped like the browser's own, with handlers that echo what they decoded.
 std::vector<Command> test_table() {
   std::vector<Command> t;
-  t.push_back({"close_tab_webview", RunsOn::Pool, {{"tabId", ArgKind::Text}},
+  t.push_back({"close_tab_webview",
+               RunsOn::Pool,
+               {{"tabId", ArgKind::Text}},
                sync_handler([](Context&, const Args& a) -> Result<Json> { return Json(a.text(0)); })});
-  t.push_back({"tovren_ai_overview", RunsOn::Pool,
+  t.push_back({"tovren_ai_overview",
+               RunsOn::Pool,
                {{"query", ArgKind::Text}, {"results", ArgKind::List}, {"cloudOrigin", ArgKind::OptionalText}},
                sync_handler([](Context&, const Args& a) -> Result<Json> {
                  Json out;
@@ -25,20 +28,23 @@ std::vector<Command> test_table() {
                  out["cloudOrigin"] = a.optional_text(2) ? Json(*a.optional_text(2)) : Json(nullptr);
                  return out;
                })});
-  t.push_back({"sync_tab_webview", RunsOn::Pool, {{"bounds", ArgKind::Bounds}},
+  t.push_back({"sync_tab_webview",
+               RunsOn::Pool,
+               {{"bounds", ArgKind::Bounds}},
                sync_handler([](Context&, const Args& a) -> Result<Json> {
                  const auto& b = a.bounds(0);
                  return Json::array({b.tabId, b.url, b.x, b.y, b.width, b.height, b.visible});
                })});
-  t.push_back({"get_network_shield_status", RunsOn::Ui, {},
-               sync_handler([](Context&, const Args&) -> Result<Json> {
+  t.push_back({"get_network_shield_status", RunsOn::Ui, {}, sync_handler([](Context&, const Args&) -> Result<Json> {
                  return Json{{"thread", std::hash<std::thread::id>{}(std::this_thread::get_id())}};
                })});
   t.push_back({"fails", RunsOn::Pool, {}, sync_handler([](Context&, const Args&) -> Result<Json> {
                  return Error{"Fetch failed: nope"};
                })});
   // Answers after a delay given in the arguments, so calls finish out of order.
-  t.push_back({"echo_later", RunsOn::Pool, {{"delayMs", ArgKind::Text}, {"value", ArgKind::Text}},
+  t.push_back({"echo_later",
+               RunsOn::Pool,
+               {{"delayMs", ArgKind::Text}, {"value", ArgKind::Text}},
                sync_handler([](Context&, const Args& a) -> Result<Json> {
                  std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(a.text(0))));
                  return Json(a.text(1));
@@ -49,8 +55,7 @@ std::vector<Command> test_table() {
 class DispatcherTest : public ::testing::Test {
  protected:
   DispatcherTest()
-      : shared_(std::move(create_shared_objects({})).value()),
-        dispatcher_(test_table(), Context{shared_, shell_}) {}
+      : shared_(std::move(create_shared_objects({})).value()), dispatcher_(test_table(), Context{shared_, shell_}) {}
 
   Result<Json> call(std::string_view name, std::string args, bool bytes = false) {
     std::promise<Result<Json>> p;
@@ -96,17 +101,24 @@ TEST_F(DispatcherTest, RejectsBadArgumentsWithTheBridgeText) {
       {"close_tab_webview", R"({"tabId":["a"]})", close + "invalid type: sequence, expected a string"},
       {"close_tab_webview", R"({"tabId":{}})", close + "invalid type: map, expected a string"},
       {"close_tab_webview", "[]", close + "command close_tab_webview missing required key tabId"},
-      {"tovren_ai_overview", R"({"query":"q"})", ai_results + "command tovren_ai_overview missing required key results"},
+      {"tovren_ai_overview", R"({"query":"q"})",
+       ai_results + "command tovren_ai_overview missing required key results"},
       {"tovren_ai_overview", R"({"query":"q","results":null})", ai_results + "invalid type: null, expected a sequence"},
-      {"tovren_ai_overview", R"({"query":"q","results":"x"})", ai_results + "invalid type: string \"x\", expected a sequence"},
-      {"tovren_ai_overview", R"({"query":"q","results":[],"cloudOrigin":7})", ai_origin + "invalid type: integer `7`, expected a string"},
+      {"tovren_ai_overview", R"({"query":"q","results":"x"})",
+       ai_results + "invalid type: string \"x\", expected a sequence"},
+      {"tovren_ai_overview", R"({"query":"q","results":[],"cloudOrigin":7})",
+       ai_origin + "invalid type: integer `7`, expected a string"},
       // The first failing key in row order is reported.
-      {"tovren_ai_overview", R"({"results":5})", "invalid args `query` for command `tovren_ai_overview`: command tovren_ai_overview missing required key query"},
+      {"tovren_ai_overview", R"({"results":5})",
+       "invalid args `query` for command `tovren_ai_overview`: command tovren_ai_overview missing required key query"},
       {"sync_tab_webview", "{\"bounds\":{" + bounds + "}}", sync + "missing field `visible`"},
       {"sync_tab_webview", "{\"bounds\":{" + bounds + R"(,"visible":true,"x":9}})", sync + "duplicate field `x`"},
-      {"sync_tab_webview", "{\"bounds\":{" + bounds + R"(,"visible":"yes"}})", sync + "invalid type: string \"yes\", expected a boolean"},
-      {"sync_tab_webview", R"({"bounds":{"tabId":"t","url":"u","x":"1","y":2,"width":3,"height":4,"visible":true}})", sync + "invalid type: string \"1\", expected f64"},
-      {"sync_tab_webview", R"({"bounds":[1,2]})", sync + "invalid type: sequence, expected struct NativeTabWebviewBounds"},
+      {"sync_tab_webview", "{\"bounds\":{" + bounds + R"(,"visible":"yes"}})",
+       sync + "invalid type: string \"yes\", expected a boolean"},
+      {"sync_tab_webview", R"({"bounds":{"tabId":"t","url":"u","x":"1","y":2,"width":3,"height":4,"visible":true}})",
+       sync + "invalid type: string \"1\", expected f64"},
+      {"sync_tab_webview", R"({"bounds":[1,2]})",
+       sync + "invalid type: sequence, expected struct NativeTabWebviewBounds"},
       {"sync_tab_webview", R"({"bounds":null})", sync + "invalid type: null, expected struct NativeTabWebviewBounds"},
   };
   for (const auto& c : cases) {
@@ -141,9 +153,7 @@ TEST_F(DispatcherTest, ExtraKeysAreIgnoredAndNullOptionalTextIsAbsent) {
   EXPECT_EQ(to_text(*r), R"(["t","u",1.5,2.0,3.0,4.0,false])");
 }
 
-TEST_F(DispatcherTest, CommandFailuresAreOneErrorText) {
-  EXPECT_EQ(error_of("fails", "{}"), "Fetch failed: nope");
-}
+TEST_F(DispatcherTest, CommandFailuresAreOneErrorText) { EXPECT_EQ(error_of("fails", "{}"), "Fetch failed: nope"); }
 
 TEST_F(DispatcherTest, UiCommandsRunOnTheCallingThread) {
   auto r = call("get_network_shield_status", "{}");
@@ -159,15 +169,16 @@ TEST_F(DispatcherTest, ManyPoolCallsOutstandingEachGetTheirOwnAnswer) {
   for (int i = 0; i < kCalls; ++i) {
     // Early calls sleep longest, so answers arrive in roughly reverse order.
     const int delay = (kCalls - i) % 8 * 5;
-    dispatcher_.dispatch("echo_later",
-                         Payload{R"({"delayMs":")" + std::to_string(delay) + R"(","value":"v)" + std::to_string(i) + "\"}"},
-                         [&, i](Result<Json> r) {
-                           {
-                             std::lock_guard lock(mu);
-                             finish_order.push_back(i);
-                           }
-                           answers[i].set_value(std::move(r));
-                         });
+    dispatcher_.dispatch(
+        "echo_later",
+        Payload{R"({"delayMs":")" + std::to_string(delay) + R"(","value":"v)" + std::to_string(i) + "\"}"},
+        [&, i](Result<Json> r) {
+          {
+            std::lock_guard lock(mu);
+            finish_order.push_back(i);
+          }
+          answers[i].set_value(std::move(r));
+        });
   }
   for (int i = 0; i < kCalls; ++i) {
     auto r = answers[i].get_future().get();
@@ -178,7 +189,10 @@ TEST_F(DispatcherTest, ManyPoolCallsOutstandingEachGetTheirOwnAnswer) {
 }
 
 TEST(Json, InvalidUtf8IsReplacedNotThrown) {
-  EXPECT_EQ(to_text(Json(std::string("a\xff" "b"))), "\"a\xEF\xBF\xBD" "b\"");
+  EXPECT_EQ(to_text(Json(std::string("a\xff"
+                                     "b"))),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
 }
 
 }  // namespace

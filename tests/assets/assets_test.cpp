@@ -37,19 +37,19 @@ TEST(AssetLookup, FollowsTheFallbackOrder) {
     const char* served;  // the key whose file comes back
   };
   const Case cases[] = {
-      {"/", "/index.html"},                    // trailing "/" dropped, empty means the start page
+      {"/", "/index.html"},  // trailing "/" dropped, empty means the start page
       {"", "/index.html"},
-      {"/browser", "/browser.html"},           // P + ".html"
-      {"/browser/", "/browser.html"},          // one trailing "/" dropped first
+      {"/browser", "/browser.html"},   // P + ".html"
+      {"/browser/", "/browser.html"},  // one trailing "/" dropped first
       {"/browser.html", "/browser.html"},
-      {"/docs", "/docs/index.html"},           // P + "/index.html"
+      {"/docs", "/docs/index.html"},  // P + "/index.html"
       {"/docs/", "/docs/index.html"},
       {"/deep/inner", "/deep/inner/index.html"},
-      {"/a%20b", "/a b.html"},                 // percent-decoded before the lookup
+      {"/a%20b", "/a b.html"},  // percent-decoded before the lookup
       {"/a%20b.html", "/a b.html"},
-      {"/nothing-here", "/index.html"},        // unknown paths serve the start page, not a 404
-      {"/browser//", "/index.html"},           // only one "/" is dropped
-      {"/%", "/index.html"},                   // a broken escape stays literal
+      {"/nothing-here", "/index.html"},  // unknown paths serve the start page, not a 404
+      {"/browser//", "/index.html"},     // only one "/" is dropped
+      {"/%", "/index.html"},             // a broken escape stays literal
       {"/style.css", "/style.css"},
   };
   for (const auto& c : cases) {
@@ -79,7 +79,7 @@ TEST(AssetLookup, ContentTypesComeFromSignatureThenExtension) {
       {"/style.css", "text/css"},
       {"/favicon.ico", "image/vnd.microsoft.icon"},
       {"/data.json", "application/json"},
-      {"/img/photo", "image/png"},          // no extension: the PNG signature decides
+      {"/img/photo", "image/png"},  // no extension: the PNG signature decides
       {"/fonts/face.woff2", "font/woff2"},
       {"/notes.txt", "application/octet-stream"},
   };

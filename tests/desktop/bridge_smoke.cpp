@@ -63,9 +63,8 @@ int main() {
   std::mutex mu;
   std::string child_report;
   bool child_reported = false;
-  server.Get("/child.html", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(kChildPage, "text/html");
-  });
+  server.Get("/child.html",
+             [](const httplib::Request&, httplib::Response& res) { res.set_content(kChildPage, "text/html"); });
   server.Get("/report", [&](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(mu);
     child_report = req.get_param_value("found");
@@ -106,9 +105,11 @@ int main() {
     check(r.value("hasBridge", false), "the main page has invoke");
     check(r.contains("ui") || r.value("uiError", "") == "Command get_network_shield_status not found",
           "a UI-thread command round trip");
-    check(r.value("notFound", "") == "Command no_such_command not found", "an unknown command is refused with its text");
+    check(r.value("notFound", "") == "Command no_such_command not found",
+          "an unknown command is refused with its text");
     check(r.value("missingKey", "") ==
-              "invalid args `tabId` for command `close_tab_webview`: command close_tab_webview missing required key tabId" ||
+                  "invalid args `tabId` for command `close_tab_webview`: command close_tab_webview missing required "
+                  "key tabId" ||
               r.value("missingKey", "") == "Command close_tab_webview not found",
           "argument errors come back as text");
     check(r.contains("pool") || r.value("poolError", "") == "Command get_native_telemetry not found",
@@ -118,7 +119,8 @@ int main() {
     {
       std::lock_guard lock(mu);
       check(child_reported, "the child page reported");
-      check(child_reported && child_report.empty(), "a child page finds no way to a command (found: " + child_report + ")");
+      check(child_reported && child_report.empty(),
+            "a child page finds no way to a command (found: " + child_report + ")");
     }
     std::fflush(stdout);
     std::_Exit(failures == 0 ? 0 : 1);
@@ -126,29 +128,29 @@ int main() {
 
   std::thread driver;
   int status = tovren::app::run([&](const auto& attach) {
-    return tovren::shell::run_gtk_shell(
-        tovren::shell::WindowConfig{}, assets, [&](tovren::shell::Shell& shell) {
-          auto real = attach(shell);
-          // The child web view, created the way tab web views are.
-          driver = std::thread([&shell, port] {
-            auto r = shell.add_child_webview(
-                "main", {"tab_wv_probe", "http://127.0.0.1:" + std::to_string(port) + "/child.html", "/* init */",
-                         {100, 120, 400, 300}});
-            if (!r) std::printf("FAIL child creation: %s\n", r.error().c_str());
-            shell.request("tab_wv_probe", tovren::shell::req::Show{});
-          });
-          return tovren::shell::CallHandler(
-              [real, &main_report, &main_reported](std::string_view command, const tovren::shell::CallPayload& p,
-                                                   tovren::shell::CallReply reply) {
-                if (command == "__report") {
-                  main_report = nlohmann::json::parse(p.json).value("report", "");
-                  main_reported = true;
-                  reply(std::string("null"));
-                  return;
-                }
-                real(command, p, std::move(reply));
-              });
-        });
+    return tovren::shell::run_gtk_shell(tovren::shell::WindowConfig{}, assets, [&](tovren::shell::Shell& shell) {
+      auto real = attach(shell);
+      // The child web view, created the way tab web views are.
+      driver = std::thread([&shell, port] {
+        auto r = shell.add_child_webview("main", {"tab_wv_probe",
+                                                  "http://127.0.0.1:" + std::to_string(port) + "/child.html",
+                                                  "/* init */",
+                                                  {100, 120, 400, 300}});
+        if (!r) std::printf("FAIL child creation: %s\n", r.error().c_str());
+        shell.request("tab_wv_probe", tovren::shell::req::Show{});
+      });
+      return tovren::shell::CallHandler([real, &main_report, &main_reported](std::string_view command,
+                                                                             const tovren::shell::CallPayload& p,
+                                                                             tovren::shell::CallReply reply) {
+        if (command == "__report") {
+          main_report = nlohmann::json::parse(p.json).value("report", "");
+          main_reported = true;
+          reply(std::string("null"));
+          return;
+        }
+        real(command, p, std::move(reply));
+      });
+    });
   });
   (void)status;
   return 0;  // not reached: the watchdog below ends the process

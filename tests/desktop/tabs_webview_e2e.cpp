@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -208,7 +208,8 @@ struct Driver {
     std::promise<tovren::Result<std::string>> answer;
     auto fut = answer.get_future();
     shell.post([&] {
-      handler(command, {args.dump(), false}, [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
+      handler(command, {args.dump(), false},
+              [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
     });
     if (fut.wait_for(20s) != std::future_status::ready) return tovren::Error{"no answer"};
     return fut.get();
@@ -239,8 +240,8 @@ struct Driver {
              s.allocation.width == want.width && s.allocation.height == want.height;
     });
     auto s = on_ui(shell, [&] { return view_state(path); });
-    check(placed, what + ": allocation " + std::to_string(s.allocation.x) + "," + std::to_string(s.allocation.y) +
-                      " " + std::to_string(s.allocation.width) + "x" + std::to_string(s.allocation.height));
+    check(placed, what + ": allocation " + std::to_string(s.allocation.x) + "," + std::to_string(s.allocation.y) + " " +
+                      std::to_string(s.allocation.width) + "x" + std::to_string(s.allocation.height));
     // Painting follows the allocation; give the screen a moment to catch up.
     bool painted = false;
     for (int attempt = 0; attempt < 40 && !painted; ++attempt) {

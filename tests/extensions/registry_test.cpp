@@ -17,8 +17,7 @@ struct RegistryTestAccess {
     try {
       Mv3ExtensionRegistry::Guard guard(r);
       throw std::runtime_error("failure while holding the registry lock");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
   }
 };
 
@@ -109,9 +108,8 @@ TEST(Registry, LoadErrors) {
 
   auto missing = registry.load((dir.path() / "absent").string());
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(),
-            "Could not read manifest.json at " + (dir.path() / "absent" / "manifest.json").string() +
-                ": No such file or directory");
+  EXPECT_EQ(missing.error(), "Could not read manifest.json at " + (dir.path() / "absent" / "manifest.json").string() +
+                                 ": No such file or directory");
 
   auto not_a_file = registry.load((dir.path() / "dir-manifest").string());
   ASSERT_FALSE(not_a_file.ok());
@@ -202,7 +200,8 @@ TEST(Registry, SameFolderWrittenDifferently) {
   dir.write("ext/manifest.json", R"({"manifest_version":3})");
   const std::string folder = (dir.path() / "ext").string();
   Mv3ExtensionRegistry registry;
-  for (const std::string& given : {folder, folder + "/", folder + "//", folder + "/manifest.json", " \t" + folder + "\n"}) {
+  for (const std::string& given :
+       {folder, folder + "/", folder + "//", folder + "/manifest.json", " \t" + folder + "\n"}) {
     SCOPED_TRACE(given);
     auto loaded = registry.load(given);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
@@ -251,10 +250,10 @@ TEST(Patterns, HostRules) {
       {"*://*.example.com/*", "https://example.com.evil.net/", false},
       {"*://*.example.com/*", "example.com", false},  // does not parse
       {"https://http://*.*.EXAMPLE.com/path", "https://www.example.com/", true},
-      {"example.com", "https://example.com:8443/", true},  // the URL's port plays no part
+      {"example.com", "https://example.com:8443/", true},          // the URL's port plays no part
       {"*://*.\u212Aelvin.test/*", "https://kelvin.test/", true},  // KELVIN SIGN lower-cases to k
       {"*://*.b\u00fccher.de/*", "https://xn--bcher-kva.de/", false},
-      {"*://*/", "https://example.com/", false},  // reduces to "*"
+      {"*://*/", "https://example.com/", false},    // reduces to "*"
       {"https://", "https://example.com/", false},  // reduces to nothing
       {"*://*.example.com/*", "about:blank", false},
   };
@@ -268,8 +267,8 @@ TEST(Registry, ScriptsForUrl) {
   Folder dir;
   auto ext = [&](const std::string& name, const std::string& matches, const std::string& code) {
     dir.write(name + "/manifest.json", R"({"manifest_version":3,"name":")" + name + R"(","version":"1.)" +
-                                            std::to_string(name.size()) + R"(","content_scripts":[{"matches":)" +
-                                            matches + R"(,"js":["c.js"]}]})");
+                                           std::to_string(name.size()) + R"(","content_scripts":[{"matches":)" +
+                                           matches + R"(,"js":["c.js"]}]})");
     dir.write(name + "/c.js", code);
     return (dir.path() / name).string();
   };

@@ -27,9 +27,7 @@ class ProfileTree : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  ProfileRoots all_roots() const {
-    return {root_ + "/Local", root_ + "/Roaming", root_ + "/config"};
-  }
+  ProfileRoots all_roots() const { return {root_ + "/Local", root_ + "/Roaming", root_ + "/config"}; }
   void put(const std::string& relative, const std::string& content) const {
     fs::path p = root_ + "/" + relative;
     fs::create_directories(p.parent_path());
@@ -57,9 +55,8 @@ TEST_F(ProfileTree, DetectsOnlyBrowsersWhoseFileExists) {
   put("Local/Microsoft/Edge/User Data/Default/Bookmarks", "{}");
   auto found = detect_installed_browsers(all_roots());
   ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].to_json().dump(),
-            R"({"id":"edge","name":"Microsoft Edge","bookmarksPath":")" + root_ +
-                R"(/Local/Microsoft/Edge/User Data/Default/Bookmarks"})");
+  EXPECT_EQ(found[0].to_json().dump(), R"({"id":"edge","name":"Microsoft Edge","bookmarksPath":")" + root_ +
+                                           R"(/Local/Microsoft/Edge/User Data/Default/Bookmarks"})");
 
   // Table order: Windows rows, then the Linux profile folders; a folder named Bookmarks counts.
   put("Roaming/Opera Software/Opera Stable/Bookmarks", "{}");
@@ -95,7 +92,7 @@ TEST_F(ProfileTree, RootsComeFromTheEnvironment) {
     }
   } env;
   env.set("LOCALAPPDATA", "C:\\Users\\a\\AppData\\Local");
-  env.set("APPDATA", "/roaming/\xff\xfe");  // not UTF-8: as good as unset
+  env.set("APPDATA", "/roaming/\xff\xfe");        // not UTF-8: as good as unset
   env.set("XDG_CONFIG_HOME", "relative/config");  // relative: ignored, HOME decides
   env.set("HOME", "/home/u");
   ProfileRoots roots = ProfileRoots::from_environment();
@@ -116,8 +113,9 @@ TEST_F(ProfileTree, ImportsTheRealChromiumFile) {
   ASSERT_TRUE(imported) << imported.error();
   // file:// start pages and the apt:// link are skipped; 14 web bookmarks remain.
   ASSERT_EQ(imported->size(), 14u);
-  EXPECT_EQ((*imported)[0].to_json().dump(),
-            R"({"title":"Voyager","url":"http://voyagerlive.org/","folder":"Bookmarks bar","sourceBrowser":"Google Chrome"})");
+  EXPECT_EQ(
+      (*imported)[0].to_json().dump(),
+      R"({"title":"Voyager","url":"http://voyagerlive.org/","folder":"Bookmarks bar","sourceBrowser":"Google Chrome"})");
   EXPECT_EQ((*imported)[1].title, "Adblock Plus");
   EXPECT_EQ((*imported)[1].folder, "F+");
   // Only the nearest folder's name, not the path of folders.
@@ -213,7 +211,8 @@ TEST(FlattenBookmarks, StopsAtFiveHundredInWalkOrder) {
   auto folder = [](const std::string& name, int n) {
     nlohmann::json children = nlohmann::json::array();
     for (int i = 0; i < n; ++i)
-      children.push_back({{"type", "url"}, {"name", name + std::to_string(i)}, {"url", "https://x/" + std::to_string(i)}});
+      children.push_back(
+          {{"type", "url"}, {"name", name + std::to_string(i)}, {"url", "https://x/" + std::to_string(i)}});
     return nlohmann::json{{"name", name}, {"children", children}};
   };
   nlohmann::json doc{{"roots", {{"b", folder("b", 300)}, {"a", folder("a", 300)}}}};

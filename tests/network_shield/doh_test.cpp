@@ -63,7 +63,8 @@ TEST_F(Doh, RealAnswerWithDnssec) {
 
 TEST_F(Doh, BlockingSignals) {
   // Filtering resolvers answer a blocked name with NXDOMAIN or with a null address.
-  fixture.answer("nx.test", {200, R"({"Status":3,"AD":true,"Answer":[{"name":"nx.test.","type":1,"TTL":5,"data":"1.2.3.4"}]})"});
+  fixture.answer("nx.test",
+                 {200, R"({"Status":3,"AD":true,"Answer":[{"name":"nx.test.","type":1,"TTL":5,"data":"1.2.3.4"}]})"});
   fixture.answer("sinkhole.test",
                  {200, R"({"Status":0,"Answer":[{"name":"sinkhole.test.","type":1,"TTL":10,"data":"1.2.3.4"},)"
                        R"({"name":"sinkhole.test.","type":1,"TTL":10,"data":"0.0.0.0"}]})"});
@@ -78,7 +79,7 @@ TEST_F(Doh, BlockingSignals) {
       {"nx.test", true, true},
       {"sinkhole.test", true, false},
       {"null6.test", true, false},
-      {"plain.test", false, false},       // "AD" as a string is not a flag
+      {"plain.test", false, false},         // "AD" as a string is not a flag
       {"float-status.test", false, false},  // 3.0 is not the integer 3; "AD" as a number
   };
   for (const auto& c : cases) {
@@ -91,7 +92,8 @@ TEST_F(Doh, BlockingSignals) {
 }
 
 TEST_F(Doh, AnswerDefaults) {
-  fixture.answer("odd.test", {200, R"({"Answer":[{"name":"odd.test."},7,null,{"type":-1,"TTL":4294967297,"data":5}]})"});
+  fixture.answer("odd.test",
+                 {200, R"({"Answer":[{"name":"odd.test."},7,null,{"type":-1,"TTL":4294967297,"data":5}]})"});
   auto r = resolve("odd.test");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(to_json(*r)["answers"].dump(),

@@ -177,9 +177,10 @@ TEST_F(Registration, WritesEntryRegistersBothSchemesAndOpensSettings) {
             "default\ntovren-browser.desktop\nx-scheme-handler/http\n"
             "default\ntovren-browser.desktop\nx-scheme-handler/https\n");
   EXPECT_EQ(log("gnome-control-center"), "default-apps\n");
-  EXPECT_EQ(r.to_json().dump(),
-            R"({"registered":true,"openedOsSettings":true,"message":"Registered )" + entry().string() +
-                R"( as the http and https handler with xdg-mime and opened the desktop's default-applications settings."})");
+  EXPECT_EQ(
+      r.to_json().dump(),
+      R"({"registered":true,"openedOsSettings":true,"message":"Registered )" + entry().string() +
+          R"( as the http and https handler with xdg-mime and opened the desktop's default-applications settings."})");
 
   // Again, with the executable moved: the one entry is overwritten, no stray files are left.
   RegistrationTarget moved = target();
@@ -233,8 +234,8 @@ TEST(RegistrationTarget, FolderFromXdgDataHomeOrHome) {
     ScopedEnv data("XDG_DATA_HOME", "/xdg/data");
     EXPECT_EQ(RegistrationTarget::for_this_process().applications_dir, "/xdg/data/applications");
   }
-  for (std::optional<std::string> ignored : {std::optional<std::string>(), std::optional<std::string>(""),
-                                             std::optional<std::string>("relative/data")}) {
+  for (std::optional<std::string> ignored :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("relative/data")}) {
     ScopedEnv data("XDG_DATA_HOME", ignored);
     EXPECT_EQ(RegistrationTarget::for_this_process().applications_dir, "/home/u/.local/share/applications");
   }

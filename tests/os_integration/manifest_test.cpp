@@ -97,10 +97,11 @@ TEST(CheckManifest, DigestsFollowEveryByte) {
   EXPECT_EQ(compact->latest_version, spaced->latest_version);
   EXPECT_NE(compact->manifest_sha256, spaced->manifest_sha256);
   EXPECT_NE(compact->manifest_blake3, spaced->manifest_blake3);
-  EXPECT_EQ(compact->to_json().dump(),
-            std::string(R"({"currentVersion":"5.4.0","latestVersion":"5.4.0","updateAvailable":false,"manifestSha256":")") +
-                sha256_hex(R"({"version":"5.4.0"})") + R"(","manifestBlake3":")" + b3sum(R"({"version":"5.4.0"})") +
-                R"(","pqAlgorithm":"FIPS-204-ML-DSA-87","verified":false})");
+  EXPECT_EQ(
+      compact->to_json().dump(),
+      std::string(R"({"currentVersion":"5.4.0","latestVersion":"5.4.0","updateAvailable":false,"manifestSha256":")") +
+          sha256_hex(R"({"version":"5.4.0"})") + R"(","manifestBlake3":")" + b3sum(R"({"version":"5.4.0"})") +
+          R"(","pqAlgorithm":"FIPS-204-ML-DSA-87","verified":false})");
 }
 
 TEST(CheckManifest, NotJsonIsAnError) {

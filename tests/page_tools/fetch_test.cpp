@@ -157,9 +157,9 @@ TEST_F(PageFetch, InvalidUtf8IsReplacedNotRejected) {
 TEST_F(PageFetch, RequestsThatCannotCompleteAreErrors) {
   server.route("/to-file", {.status = 302, .headers = {{"Location", "file:///etc/passwd"}}});
   const std::string urls[] = {
-      "file:///etc/passwd",                                        // only http and https are fetched
+      "file:///etc/passwd",  // only http and https are fetched
       "ftp://127.0.0.1/",
-      server.origin() + "/to-file",                                // not through a redirect either
+      server.origin() + "/to-file",                               // not through a redirect either
       "http://127.0.0.1:" + std::to_string(closed_port()) + "/",  // nothing listening
       "not a url at all",
       "",

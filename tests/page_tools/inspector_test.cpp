@@ -40,14 +40,20 @@ TEST(PageHeadings, Rules) {
   } cases[] = {
       {"markup inside is cleaned", "<h1 class=t><span>A</span> <b>B</b></h1>", {"A B"}},
       {"120 characters is too long; empty is dropped",
-       "<h1>" + long_text + "</h1><h2></h2><h2> <i></i> </h2><h2>kept</h2>", {"kept"}},
-      {"89 bytes kept, 90 dropped", "<h2>" + std::string(89, 'a') + "</h2><h2>" + std::string(90, 'b') + "</h2>",
+       "<h1>" + long_text + "</h1><h2></h2><h2> <i></i> </h2><h2>kept</h2>",
+       {"kept"}},
+      {"89 bytes kept, 90 dropped",
+       "<h2>" + std::string(89, 'a') + "</h2><h2>" + std::string(90, 'b') + "</h2>",
        {std::string(89, 'a')}},
-      {"length is counted in bytes, not characters", "<h1>" + repeat("\u00e9", 30) + std::string(30, 'a') + "</h1>", {}},
+      {"length is counted in bytes, not characters",
+       "<h1>" + repeat("\u00e9", 30) + std::string(30, 'a') + "</h1>",
+       {}},
       {"only the first four h1 pieces are looked at",
-       "<h1>1</h1><h1>2</h1><h1>3</h1><h1>4</h1><h1>5</h1><h1>6</h1>", {"1", "2", "3", "4"}},
+       "<h1>1</h1><h1>2</h1><h1>3</h1><h1>4</h1><h1>5</h1><h1>6</h1>",
+       {"1", "2", "3", "4"}},
       {"a piece without its closing tag gives nothing but still uses up a slot",
-       "<h1>open<h1>a</h1><h1>b</h1><h1>c</h1><h1>d</h1>", {"a", "b", "c"}},
+       "<h1>open<h1>a</h1><h1>b</h1><h1>c</h1><h1>d</h1>",
+       {"a", "b", "c"}},
       {"the closing tag must be in the same piece", "<h2>x<h2>y</h2>", {"y"}},
       {"h1 texts come before h2 texts", "<h2>second</h2><h1>first</h1>", {"first", "second"}},
       {"names match as prefixes, like the searches they are", "<h1x>odd</h1>", {"odd"}},
@@ -93,7 +99,8 @@ TEST(InspectHtml, RecordAndSummary) {
   EXPECT_EQ(tovren::page_tools::Json(p.to_json()).dump(),
             R"({"url":"http://example.test/page","title":"Hi \"there\"","latencyMs":42,"wordCount":4,)"
             R"("readingTime":"1 min","headings":["Top"],"linksCount":1,"scriptsCount":0,"isHttps":false,)"
-            R"("summary":"Native Keelstone inspector analyzed \"Hi \"there\"\" in 42 ms )" "\u2022 4 words \u2022 1 links "
+            R"("summary":"Native Keelstone inspector analyzed \"Hi \"there\"\" in 42 ms )"
+            "\u2022 4 words \u2022 1 links "
             "\u2022 0 script tags \u2022 Transport: Unencrypted HTTP.\"}");
 
   // Only a case-sensitive "https://" at the very start counts.
@@ -113,10 +120,19 @@ TEST(InspectHtml, RealPages) {
     const char* reading;
     Strings headings;
   } cases[] = {
-      {"page-wikipedia-article-new-zealand.html", "New Zealand - Wikipedia", 21997, 3356, 7, "100 min",
+      {"page-wikipedia-article-new-zealand.html",
+       "New Zealand - Wikipedia",
+       21997,
+       3356,
+       7,
+       "100 min",
        {"New Zealand", "Contents", "Etymology", "History", "Government and politics"}},
-      {"page-bbc-news-article.html", "Obama admits US gun laws are his 'biggest frustration' - BBC News", 6820, 269,
-       164, "31 min",
+      {"page-bbc-news-article.html",
+       "Obama admits US gun laws are his 'biggest frustration' - BBC News",
+       6820,
+       269,
+       164,
+       "31 min",
        {"Obama admits US gun laws are his 'biggest frustration'", "Accessibility links", "BBC navigation", "More",
         "News navigation"}},
   };
@@ -153,7 +169,8 @@ tovren::page_tools::PageScan markers_by_search(std::string_view body) {
   m.links = count("<a ");
   m.scripts = count("<script");
   for (auto [pattern, starts] : {std::pair{"<h1", &m.h1}, std::pair{"<h2", &m.h2}}) {
-    for (auto at = body.find(pattern); at != std::string_view::npos && starts->size() < 5; at = body.find(pattern, at + 1))
+    for (auto at = body.find(pattern); at != std::string_view::npos && starts->size() < 5;
+         at = body.find(pattern, at + 1))
       starts->push_back(at);
   }
   return m;
@@ -176,11 +193,53 @@ TEST(PageScan, MatchesTheCleanedTextAndPlainSearches) {
   // become blanks after "&amp;" is decoded, multi-byte white space, invalid or cut UTF-8 next
   // to white space, and the markers (also cut short).
   const std::vector<std::string> tokens = {
-      "a", "bc", " ", "\t", "\n", "\r", "\v\f", "<", ">", "<b>", "</p>", "<br/", "&", "&amp;", "amp;", "&nbsp;", "nbsp;",
-      "&amp;nbsp;", "&amp;amp;nbsp;", "&lt;", "&quot;", "\xC2\xA0", "\xC2\x85", "\xE2\x80\x80", "\xE2\x80\x8A",
-      "\xE2\x80\x8B", "\xE2\x80\xA8", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xE1\x9A\x80", "\xC2",
-      "\xE2\x80", "\xE3", "\xFF", "\x80", "\xF0\x9F\x98\x80", "\xE2\x82\xAC", "\xC3\xA9",
-      "<a ", "<a", "<script", "<scr", "<h1", "<h2>", "<h", "<h3",
+      "a",
+      "bc",
+      " ",
+      "\t",
+      "\n",
+      "\r",
+      "\v\f",
+      "<",
+      ">",
+      "<b>",
+      "</p>",
+      "<br/",
+      "&",
+      "&amp;",
+      "amp;",
+      "&nbsp;",
+      "nbsp;",
+      "&amp;nbsp;",
+      "&amp;amp;nbsp;",
+      "&lt;",
+      "&quot;",
+      "\xC2\xA0",
+      "\xC2\x85",
+      "\xE2\x80\x80",
+      "\xE2\x80\x8A",
+      "\xE2\x80\x8B",
+      "\xE2\x80\xA8",
+      "\xE2\x80\xAF",
+      "\xE2\x81\x9F",
+      "\xE3\x80\x80",
+      "\xE1\x9A\x80",
+      "\xC2",
+      "\xE2\x80",
+      "\xE3",
+      "\xFF",
+      "\x80",
+      "\xF0\x9F\x98\x80",
+      "\xE2\x82\xAC",
+      "\xC3\xA9",
+      "<a ",
+      "<a",
+      "<script",
+      "<scr",
+      "<h1",
+      "<h2>",
+      "<h",
+      "<h3",
   };
   const auto isas = supported_isas();
   std::uint32_t seed = 12345;

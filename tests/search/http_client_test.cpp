@@ -231,15 +231,20 @@ TEST(HttpClient, HonoursProxyVariablesInEitherCase) {
     std::string url;
     std::string expected_body;
   } cases[] = {
-      {"upper-case HTTP_PROXY, which libcurl alone ignores", {{"HTTP_PROXY", proxy.origin()}},
-       "http://service.invalid/x?q=1", "via proxy"},
-      {"lower-case http_proxy", {{"http_proxy", proxy.origin()}}, "http://service.invalid/x", "via proxy"},
-      {"ALL_PROXY for a scheme without its own", {{"ALL_PROXY", proxy.origin()}}, "http://service.invalid/",
+      {"upper-case HTTP_PROXY, which libcurl alone ignores",
+       {{"HTTP_PROXY", proxy.origin()}},
+       "http://service.invalid/x?q=1",
        "via proxy"},
-      {"NO_PROXY exempts the host", {{"HTTP_PROXY", "http://127.0.0.1:1"}, {"NO_PROXY", "127.0.0.1"}},
-       direct.origin() + "/", "direct"},
-      {"HTTPS_PROXY is not used for http", {{"HTTPS_PROXY", "http://127.0.0.1:1"}}, direct.origin() + "/",
+      {"lower-case http_proxy", {{"http_proxy", proxy.origin()}}, "http://service.invalid/x", "via proxy"},
+      {"ALL_PROXY for a scheme without its own",
+       {{"ALL_PROXY", proxy.origin()}},
+       "http://service.invalid/",
+       "via proxy"},
+      {"NO_PROXY exempts the host",
+       {{"HTTP_PROXY", "http://127.0.0.1:1"}, {"NO_PROXY", "127.0.0.1"}},
+       direct.origin() + "/",
        "direct"},
+      {"HTTPS_PROXY is not used for http", {{"HTTPS_PROXY", "http://127.0.0.1:1"}}, direct.origin() + "/", "direct"},
   };
   for (const auto& c : cases) {
     ScopedEnv env(c.env);
@@ -280,8 +285,7 @@ class ConnectProxy {
       std::string out = reply + then;
       (void)send(conn, out.data(), out.size(), MSG_NOSIGNAL);
       shutdown(conn, SHUT_WR);
-      while (recv(conn, buf, sizeof buf, 0) > 0) {
-      }
+      while (recv(conn, buf, sizeof buf, 0) > 0) {}
       close(conn);
     });
   }

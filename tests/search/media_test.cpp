@@ -6,8 +6,8 @@
 namespace tovren::search {
 namespace {
 
-using testing::FixtureServer;
 using ::testing::ElementsAre;
+using testing::FixtureServer;
 
 std::vector<ImageResult> images_for(const std::string& answer, std::string* target = nullptr) {
   FixtureServer server;
@@ -44,7 +44,7 @@ TEST(ImageSearch, ReadsPagesInByteOrderOfTheirKeys) {
   EXPECT_EQ(to_json(images[0]).dump(),
             R"({"id":"commons_100","title":"Twice.png","url":"https://up/Twice.png","source":"Wikimedia Commons",)"
             R"("sourceUrl":"https://up/Twice.png","width":null,"height":480,"license":"Verified Public / CC"})");
-  EXPECT_EQ(images[1].source_url, "");              // an empty description address stays
+  EXPECT_EQ(images[1].source_url, "");                          // an empty description address stays
   EXPECT_EQ(images[1].width, std::optional<std::uint32_t>(5));  // 2^32 + 5, modulo 2^32
   EXPECT_EQ(images[1].height, std::nullopt);
   EXPECT_EQ(images[2].title, "Sunset.jpg");
@@ -55,8 +55,8 @@ TEST(ImageSearch, ReadsPagesInByteOrderOfTheirKeys) {
 }
 
 TEST(ImageSearch, UnexpectedAnswersGiveNothing) {
-  for (const char* answer : {R"({"batchcomplete":""})", R"({"query":{"pages":[]}})", R"({"query":"x"})", "[1]",
-                             "not json"})
+  for (const char* answer :
+       {R"({"batchcomplete":""})", R"({"query":{"pages":[]}})", R"({"query":"x"})", "[1]", "not json"})
     EXPECT_TRUE(images_for(answer).empty()) << answer;
 }
 
@@ -71,10 +71,10 @@ std::string titled(const std::string& id, const std::string& title) {
 
 TEST(VideoPage, ReadsEntriesByMarkers) {
   std::string page = "<html><script>var ytInitialData = {\"contents\":[" + titled("dQw4w9WgXcQ", "Tom \\u0026 Jerry") +
-                     titled("dQw4w9WgXcQ", "Repeat") +              // same video again
-                     titled("bad!id_0000", "Bad id") +              // not an id character
+                     titled("dQw4w9WgXcQ", "Repeat") +                         // same video again
+                     titled("bad!id_0000", "Bad id") +                         // not an id character
                      entry("abcdefghijk", R"("title":{"simpleText":"x"},)") +  // no title marker
-                     titled("q-_Q1234567", R"(Quote \" cut)") +     // an escaped quote still ends the title
+                     titled("q-_Q1234567", R"(Quote \" cut)") +                // an escaped quote still ends the title
                      R"("videoRenderer":{"videoId":"short)" + "]}</script></html>";
   auto videos = parse_video_page(page, "cats", "https://video", "https://thumbs");
   ASSERT_EQ(videos.size(), 3u);

@@ -6,8 +6,8 @@
 namespace tovren::search {
 namespace {
 
-using testing::FixtureServer;
 using ::testing::ElementsAre;
+using testing::FixtureServer;
 
 std::string item(const std::string& inner) { return "<item>" + inner + "</item>\n"; }
 
@@ -20,14 +20,14 @@ std::string full_item(int n) {
 TEST(NewsFeed, ReadsItemsWithTheirDefaults) {
   std::string feed =
       "<?xml version=\"1.0\"?><rss><channel><title>Channel title</title><link>https://channel</link>" +
-      item("<title><![CDATA[Markets &amp; Money]]></title><link>https://a</link>"
-           "<pubDate>Tue, 05 Mar 2024 14:30:00 GMT</pubDate><source url=\"https://r\">Reuters</source>"
-           "<description>&lt;a href=\"https://a\"&gt;Markets&lt;/a&gt;&amp;nbsp;&lt;font color=\"#6f6f6f\"&gt;"
-           "Reuters&lt;/font&gt;</description>") +
+      item(
+          "<title><![CDATA[Markets &amp; Money]]></title><link>https://a</link>"
+          "<pubDate>Tue, 05 Mar 2024 14:30:00 GMT</pubDate><source url=\"https://r\">Reuters</source>"
+          "<description>&lt;a href=\"https://a\"&gt;Markets&lt;/a&gt;&amp;nbsp;&lt;font color=\"#6f6f6f\"&gt;"
+          "Reuters&lt;/font&gt;</description>") +
       item("<title>No link</title>") +  // skipped; its number stays unused
       item("<title>Bare</title><link>https://b</link><description></description>") +
-      item("<title>Empty parts</title><link>https://c</link><pubDate></pubDate><source></source>") +
-      "</channel></rss>";
+      item("<title>Empty parts</title><link>https://c</link><pubDate></pubDate><source></source>") + "</channel></rss>";
   auto articles = parse_news_feed(feed);
   ASSERT_EQ(articles.size(), 3u);
 
@@ -64,8 +64,7 @@ TEST(NewsSearch, FetchesTheFeedAsText) {
   server.serve("/rss/search", {.body = "<rss>" + item("<title>Caf\xE9 \xC3\xA9</title><link>https://a</link>"),
                                .content_type = "application/rss+xml"});
   auto client = testing::client_for({{"news", &server}});
-  auto articles =
-      testing::await<std::vector<NewsArticle>>([&](auto done) { news_search(*client, " a&b ", done); });
+  auto articles = testing::await<std::vector<NewsArticle>>([&](auto done) { news_search(*client, " a&b ", done); });
   ASSERT_EQ(articles.size(), 1u);
   EXPECT_EQ(articles[0].title, "Caf\xEF\xBF\xBD \xC3\xA9");  // a bad byte is U+FFFD, not a failure
   ASSERT_EQ(server.requests().size(), 1u);

@@ -18,7 +18,8 @@ TEST(PredictiveSearch, ReadsTitlesAndTheFirstDescription) {
 
   wiki.serve("/w/api.php", {.body = read_fixture("wikipedia-opensearch-new-york.json")});
   auto real = suggest("new york");
-  EXPECT_EQ(wiki.requests().at(0).target, "/w/api.php?action=opensearch&search=new+york&limit=7&namespace=0&format=json");
+  EXPECT_EQ(wiki.requests().at(0).target,
+            "/w/api.php?action=opensearch&search=new+york&limit=7&namespace=0&format=json");
   ASSERT_EQ(real.suggestions.size(), 10u);
   EXPECT_EQ(real.suggestions[0], "New York");
   EXPECT_EQ(real.instant_answer.value_or("").rfind("New York is a state in the Northeastern", 0), 0u);
@@ -103,11 +104,10 @@ TEST(AiOverview, FallsBackToTheEncyclopediaSummary) {
                    {"Verified archival intelligence synthesized natively for 'moscow'.",
                     "Zero commercial ad-injection or SEO manipulation."}},
                   {"query", "moscow"},
-                  {"sources",
-                   Json::array({{{"domain", host},
-                                 {"engine", "Wikipedia"},
-                                 {"title", "Moscow"},
-                                 {"url", "https://en.wikipedia.org/wiki/Moscow"}}})},
+                  {"sources", Json::array({{{"domain", host},
+                                            {"engine", "Wikipedia"},
+                                            {"title", "Moscow"},
+                                            {"url", "https://en.wikipedia.org/wiki/Moscow"}}})},
                   {"suggestedQuestions", Json::array()}})
                 .dump());
 }
@@ -116,13 +116,13 @@ TEST(AiOverview, EncodesTheTitleAndReadsTheSummaryStrictly) {
   OverviewServices s;  // the cloud answers 404 to everything
   s.wiki.serve("/api/rest_v1/page/summary/new_york", {.body = R"({"extract":"E"})"});
   Json ny = s.overview("new york");
-  EXPECT_EQ(ny["sources"][0]["title"], "new york");       // no title in the summary
+  EXPECT_EQ(ny["sources"][0]["title"], "new york");         // no title in the summary
   EXPECT_EQ(ny["sources"][0]["url"], "https://127.0.0.1");  // no content_urls: the home address
   s.overview("AT&T");
   s.overview("a\tb/c");
-  EXPECT_EQ(s.summary_paths(), (std::vector<std::string>{"/api/rest_v1/page/summary/new_york",
-                                                         "/api/rest_v1/page/summary/AT%26T",
-                                                         "/api/rest_v1/page/summary/a%09b%2Fc"}));
+  EXPECT_EQ(s.summary_paths(),
+            (std::vector<std::string>{"/api/rest_v1/page/summary/new_york", "/api/rest_v1/page/summary/AT%26T",
+                                      "/api/rest_v1/page/summary/a%09b%2Fc"}));
 
   struct Case {
     const char* why;

@@ -13,8 +13,8 @@ namespace tovren::testing {
 // The clients of these tests talk to loopback servers: a proxy set in the environment of the
 // machine running them must not carry that traffic off.
 inline void clear_proxy_environment() {
-  for (const char* n : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                        "no_proxy", "NO_PROXY"})
+  for (const char* n :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
     unsetenv(n);
 }
 

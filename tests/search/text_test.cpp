@@ -34,12 +34,12 @@ TEST(CleanText, StripsTagsThenDecodesThenCollapses) {
       {"<p>Tom &amp; Jerry</p>\n\n<b>x</b>", "Tom & Jerry x"},
       {"1 &lt; 2", "1 < 2"},
       {"&lt;i&gt;a&lt;/i&gt;", "<i>a</i>"},  // decoded markup is not stripped again
-      {"a < b", "a"},                          // an unmatched "<" drops the rest
-      {"&amp;lt;", "<"},                       // "&amp;" is decoded first
-      {"a>b", "a b"},                          // a lone ">" is a blank
+      {"a < b", "a"},                        // an unmatched "<" drops the rest
+      {"&amp;lt;", "<"},                     // "&amp;" is decoded first
+      {"a>b", "a b"},                        // a lone ">" is a blank
       {"&quot;q&quot; &#39;s&apos; &gt; &nbsp;x", "\"q\" 's' > x"},
-      {"&eacute;&#233;", "&eacute;&#233;"},    // only seven entities are known
-      {"<!-- <b> -->kept", "-- kept"},         // comments are not understood
+      {"&eacute;&#233;", "&eacute;&#233;"},  // only seven entities are known
+      {"<!-- <b> -->kept", "-- kept"},       // comments are not understood
       {"\xE2\x80\x83 a\xC2\xA0\xC2\xA0 b \xE3\x80\x80", "a b"},
       {"", ""},
   };
@@ -54,8 +54,8 @@ TEST(ExtractTag, TakesTheFirstCompleteElement) {
   } cases[] = {
       {"<item><title><![CDATA[Hello <em>world</em>]]></title></item>", "title", "Hello world"},
       {"<title> <![CDATA[<![CDATA[x]]>]]> </title>", "title", "x"},
-      {"<link href=\"a\"/><x/>", "link", std::nullopt},    // self-closing, no end tag
-      {"<summary></summary>", "summary", ""},              // empty, but present
+      {"<link href=\"a\"/><x/>", "link", std::nullopt},  // self-closing, no end tag
+      {"<summary></summary>", "summary", ""},            // empty, but present
       {"<summary>   </summary>", "summary", ""},
       {"<titles>a</titles><title>b</title>", "title", "a b"},  // name is a prefix match
       {"<source url=\"https://x\">Reuters</source>", "source", "Reuters"},
@@ -77,11 +77,15 @@ TEST(DecodeUtf8Lossy, OneReplacementPerMaximalSubpart) {
     std::string expected;
   } cases[] = {
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"a\xFF" "b", "a" + fffd + "b"},
-      {"\xE2\x82" "A", fffd + "A"},                  // truncated three-byte sequence: one U+FFFD
-      {"\xF0\x9F\x98", fffd},                        // truncated at the end
-      {"\xED\xA0\x80", fffd + fffd + fffd},          // surrogates are not scalar values
-      {"\xC0\xAF", fffd + fffd},                     // overlong
+      {"a\xFF"
+       "b",
+       "a" + fffd + "b"},
+      {"\xE2\x82"
+       "A",
+       fffd + "A"},                                     // truncated three-byte sequence: one U+FFFD
+      {"\xF0\x9F\x98", fffd},                           // truncated at the end
+      {"\xED\xA0\x80", fffd + fffd + fffd},             // surrogates are not scalar values
+      {"\xC0\xAF", fffd + fffd},                        // overlong
       {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
       {"\x80\x80", fffd + fffd},
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
@@ -99,8 +103,8 @@ TEST(TruncateChars, CountsScalarValuesNotBytes) {
 TEST(ToLower, IsFullUnicodeLowerCasing) {
   EXPECT_EQ(to_lower("HTTPS://EN.Wikipedia.ORG/Wiki/X"), "https://en.wikipedia.org/wiki/x");
   EXPECT_EQ(to_lower("https://x/\xC3\x89T\xC3\x89"), "https://x/\xC3\xA9t\xC3\xA9");  // ÉTÉ
-  EXPECT_EQ(to_lower("\xC4\xB0"), "i\xCC\x87");                                      // İ → i̇
-  EXPECT_EQ(to_lower("\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCF\x82");                       // ΟΣ → ος
+  EXPECT_EQ(to_lower("\xC4\xB0"), "i\xCC\x87");                                       // İ → i̇
+  EXPECT_EQ(to_lower("\xCE\x9F\xCE\xA3"), "\xCE\xBF\xCF\x82");                        // ΟΣ → ος
 }
 
 }  // namespace

@@ -7,16 +7,19 @@ namespace tovren::search {
 namespace {
 
 using testing::Canned;
+using ::testing::ElementsAre;
 using testing::FixtureServer;
 using testing::read_fixture;
-using ::testing::ElementsAre;
 using namespace std::chrono_literals;
 
 // One loopback server standing in for all four services (their paths differ).
 struct Services {
   FixtureServer server;
-  std::unique_ptr<HttpClient> client = testing::client_for(
-      {{"wikipedia", &server}, {"duckduckgo", &server}, {"github", &server}, {"hn-search", &server}, {"hn-site", &server}});
+  std::unique_ptr<HttpClient> client = testing::client_for({{"wikipedia", &server},
+                                                            {"duckduckgo", &server},
+                                                            {"github", &server},
+                                                            {"hn-search", &server},
+                                                            {"hn-site", &server}});
 
   void answer(const char* path, std::string body, int status = 200) {
     server.serve(path, {.status = status, .body = std::move(body)});
@@ -42,7 +45,8 @@ std::vector<std::string> ids(const std::vector<SearchResult>& rs) {
 TEST(WebSearch, MergesTheRealAnswersInSourceOrder) {
   Services s;
   s.wikipedia(read_fixture("wikipedia-opensearch-new-york.json"));
-  s.duckduckgo(R"j({"Heading":"New York","AbstractText":"A state.","AbstractURL":"https://en.wikipedia.org/wiki/New_York_(state)",
+  s.duckduckgo(
+      R"j({"Heading":"New York","AbstractText":"A state.","AbstractURL":"https://en.wikipedia.org/wiki/New_York_(state)",
                    "RelatedTopics":[{"Text":"Albany - Capital","FirstURL":"https://duckduckgo.com/Albany"}]})j");
   s.github(read_fixture("github-search-repositories-language-python.json"));
   s.hacker_news(read_fixture("hn-algolia-search-deep-learning.json"));
@@ -67,19 +71,19 @@ TEST(WebSearch, MergesTheRealAnswersInSourceOrder) {
   EXPECT_EQ(results[12].id, "gh_0");
   EXPECT_EQ(results[42].id, "hn_0");
 
-  EXPECT_EQ(text(to_json(results[0])),
-            R"({"id":"wiki_0","title":"New York","url":"https://en.wikipedia.org/wiki/New_York",)"
-            R"("description":"New York is a state in the Northeastern United States and is the 27th-most extensive, fourth-most populous, and seventh-most densely populated U.S.",)"
-            R"("engine":"Wikipedia","isEducational":true,"isOfficial":true,"hasExpertValidation":true,"engagement":95,)"
-            R"("communityRating":4.9,"hasAds":false,"isSecure":true,"trendScore":0.94,"score":98,"constitutionalScore":99,)"
-            R"("verificationStatus":"verified"})");
+  EXPECT_EQ(
+      text(to_json(results[0])),
+      R"({"id":"wiki_0","title":"New York","url":"https://en.wikipedia.org/wiki/New_York",)"
+      R"("description":"New York is a state in the Northeastern United States and is the 27th-most extensive, fourth-most populous, and seventh-most densely populated U.S.",)"
+      R"("engine":"Wikipedia","isEducational":true,"isOfficial":true,"hasExpertValidation":true,"engagement":95,)"
+      R"("communityRating":4.9,"hasAds":false,"isSecure":true,"trendScore":0.94,"score":98,"constitutionalScore":99,)"
+      R"("verificationStatus":"verified"})");
   EXPECT_EQ(to_json(results[10])["trendScore"].dump(), "0.9");
   EXPECT_EQ(to_json(results[11])["isEducational"], false);
   EXPECT_EQ(results[12].title, "kennethreitz/legit (\u2605 3036)");
   EXPECT_EQ(results[12].description, "Git for Humans, Inspired by GitHub for Mac\u2122.");
   EXPECT_EQ(results[42].title, "The Limitations of Deep Learning");
-  EXPECT_EQ(results[42].description,
-            "Peer technical discourse \u2022 794 upvotes \u2022 260 comments on Hacker News.");
+  EXPECT_EQ(results[42].description, "Peer technical discourse \u2022 794 upvotes \u2022 260 comments on Hacker News.");
   EXPECT_EQ(results[44].url, "http://www.fast.ai/2017/07/28/deep-learning-part-two-launch/");
   EXPECT_FALSE(results[44].is_secure);  // a story's https flag follows its address
 }
@@ -92,7 +96,8 @@ TEST(WebSearch, WhiteSpaceQuerySendsNothing) {
 
 TEST(WebSearch, DropsLaterResultsWithTheSameLowerCasedAddress) {
   Services s;
-  s.wikipedia(R"(["q",["Paris","\u00c9t\u00e9"],["",""],["https://en.wikipedia.org/wiki/Paris","https://x.org/\u00c9T\u00c9"]])");
+  s.wikipedia(
+      R"(["q",["Paris","\u00c9t\u00e9"],["",""],["https://en.wikipedia.org/wiki/Paris","https://x.org/\u00c9T\u00c9"]])");
   s.duckduckgo(R"({"AbstractText":"Capital","AbstractURL":"HTTPS://EN.WIKIPEDIA.ORG/WIKI/PARIS",
                    "RelatedTopics":[{"Text":"a","FirstURL":"https://x.org/\u00e9t\u00e9"},
                                     {"Text":"b","FirstURL":"https://en.wikipedia.org/wiki/Paris/"}]})");
@@ -106,7 +111,8 @@ TEST(WebSearch, DropsLaterResultsWithTheSameLowerCasedAddress) {
 TEST(WebSearch, EncyclopediaFallbacksAndSkippedEntries) {
   Services s;
   // Six titles, five addresses; entry 1 has no address, entry 3 a non-string title.
-  s.wikipedia(R"(["q",["A","B","C",7,"E","F"],["desc A","",null],["https://a","","https://c","https://d","https://e"]])");
+  s.wikipedia(
+      R"(["q",["A","B","C",7,"E","F"],["desc A","",null],["https://a","","https://c","https://d","https://e"]])");
   auto results = s.search("q");
   EXPECT_THAT(ids(results), ElementsAre("wiki_0", "wiki_2", "wiki_4"));
   EXPECT_EQ(results[0].description, "desc A");
@@ -127,15 +133,23 @@ TEST(WebSearch, InstantAnswerAbstractAndTopics) {
     std::vector<std::string> ids;
     std::vector<std::string> titles;
   } cases[] = {
-      {"empty abstract text gives no abstract", R"({"AbstractText":"","AbstractURL":"https://a","Heading":"H"})", {}, {}},
+      {"empty abstract text gives no abstract",
+       R"({"AbstractText":"","AbstractURL":"https://a","Heading":"H"})",
+       {},
+       {}},
       {"abstract without a heading takes the query",
-       R"({"AbstractText":"t","AbstractURL":"http://a"})", {"ddg_abstract"}, {"the query"}},
-      {"an empty heading is kept", R"({"AbstractText":"t","AbstractURL":"https://a","Heading":""})",
-       {"ddg_abstract"}, {""}},
+       R"({"AbstractText":"t","AbstractURL":"http://a"})",
+       {"ddg_abstract"},
+       {"the query"}},
+      {"an empty heading is kept",
+       R"({"AbstractText":"t","AbstractURL":"https://a","Heading":""})",
+       {"ddg_abstract"},
+       {""}},
       {"a topic group uses up index 0; a sixth topic is never read",
        R"({"RelatedTopics":[{"Name":"Group","Topics":[]},{"Text":"Paris - Capital of France","FirstURL":"https://p"},
            {"Text":"","FirstURL":""},{"Text":"x","FirstURL":3},"junk",{"Text":"six","FirstURL":"https://6"}]})",
-       {"ddg_rel_1", "ddg_rel_2"}, {"Paris", ""}},
+       {"ddg_rel_1", "ddg_rel_2"},
+       {"Paris", ""}},
   };
   for (const auto& c : cases) {
     s.duckduckgo(c.body);

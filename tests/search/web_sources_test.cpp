@@ -6,9 +6,9 @@
 namespace tovren::search {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::FixtureServer;
 using testing::read_fixture;
-using ::testing::ElementsAre;
 
 struct Sources {
   FixtureServer server;  // the four services' paths differ
@@ -32,7 +32,8 @@ std::vector<std::string> ids(const std::vector<WebSource>& v) {
 
 TEST(WebSources, ListsTheRealAnswersInSourceOrder) {
   Sources s;
-  s.arxiv.serve("/api/query", {.body = read_fixture("arxiv-query-testing.atom.xml"), .content_type = "application/atom+xml"});
+  s.arxiv.serve("/api/query",
+                {.body = read_fixture("arxiv-query-testing.atom.xml"), .content_type = "application/atom+xml"});
   s.server.serve("/search/repositories", {.body = read_fixture("github-search-repositories-language-python.json")});
   s.server.serve("/api/v1/search", {.body = read_fixture("hn-algolia-search-deep-learning.json")});
   s.server.serve("/w/api.php", {.body = read_fixture("wikidata-wbsearchentities-abc.json")});
@@ -75,9 +76,11 @@ TEST(WebSources, EntryRulesAndNoDeduplication) {
   std::string long_summary(1000, 'x');
   s.arxiv.serve("/api/query",
                 {.body = "<feed><title>feed</title><id>https://feed</id>"
-                         "<entry><id>http://arxiv.org/abs/1</id><summary>" + long_summary + "</summary><title>One</title></entry>"
+                         "<entry><id>http://arxiv.org/abs/1</id><summary>" +
+                         long_summary +
+                         "</summary><title>One</title></entry>"
                          "<entry><id>http://arxiv.org/abs/2</id></entry>"  // no title: skipped
-                         "<entry><title>Three</title><id></id></entry>"     // empty id: skipped
+                         "<entry><title>Three</title><id></id></entry>"    // empty id: skipped
                          "<entry><title>Four</title><id>http://a/http://b</id></entry>"
                          "<entry><title>Five</title><id>https://never</id></entry>",
                  .content_type = "application/atom+xml"});

@@ -18,9 +18,9 @@ TEST_F(SessionWipe, WipesArenaClosesEveryTabAndClearsTheMainView) {
   taken();
 
   nuke_browsing_session(shell_, registry_, arena);
-  EXPECT_EQ(taken(), (Log{"tab_wv_a clear-browsing-data", "tab_wv_a close", "tab_wv_b clear-browsing-data",
-                          "tab_wv_b close", "tab_wv_c clear-browsing-data", "tab_wv_c close",
-                          "main clear-browsing-data"}));
+  EXPECT_EQ(taken(),
+            (Log{"tab_wv_a clear-browsing-data", "tab_wv_a close", "tab_wv_b clear-browsing-data", "tab_wv_b close",
+                 "tab_wv_c clear-browsing-data", "tab_wv_c close", "main clear-browsing-data"}));
   EXPECT_EQ(registry_.size(), 0u);
   EXPECT_EQ(get_native_telemetry(registry_).activeWebviews, 0u);
   EXPECT_FALSE(shell_.webview_exists("tab_wv_a"));

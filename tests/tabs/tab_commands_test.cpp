@@ -29,8 +29,8 @@ class TabCommandsThroughBridge : public ::testing::Test {
   }
 
   std::string sync(const std::string& tab, const std::string& url, bool visible = true) {
-    Json bounds = {{"tabId", tab}, {"url", url}, {"x", 0}, {"y", 0}, {"width", 800}, {"height", 600},
-                   {"visible", visible}};
+    Json bounds = {{"tabId", tab},  {"url", url},        {"x", 0}, {"y", 0}, {"width", 800},
+                   {"height", 600}, {"visible", visible}};
     return call("sync_tab_webview", tovren::app::to_text(Json{{"bounds", bounds}}));
   }
 
@@ -80,8 +80,8 @@ TEST_F(TabCommandsThroughBridge, RepeatedAddressesCountLikeFreshChecks) {
   const auto before = shared_.shield->params_stripped.load();
   ASSERT_EQ(sync("t", "https://site.test/a?utm_source=mail&fbclid=1&id=7"), "null");  // 2 stripped
   ASSERT_EQ(sync("t", "https://site.test/a?utm_source=mail&fbclid=1&id=7"), "null");  // 2 again
-  ASSERT_EQ(sync("t", "https://site.test/a?gclid=9&id=7"), "null");  // another source, same page: 1
-  ASSERT_EQ(sync("t", "https://site.test/a?id=7"), "null");          // nothing to strip
+  ASSERT_EQ(sync("t", "https://site.test/a?gclid=9&id=7"), "null");                   // another source, same page: 1
+  ASSERT_EQ(sync("t", "https://site.test/a?id=7"), "null");                           // nothing to strip
   ASSERT_EQ(sync("t", "https://site.test/a?id=7"), "null");
   EXPECT_EQ(shared_.shield->params_stripped.load(), before + 5);
   (void)taken();
@@ -93,15 +93,18 @@ TEST_F(TabCommandsThroughBridge, RepeatedAddressesCountLikeFreshChecks) {
 }
 
 TEST_F(TabCommandsThroughBridge, BridgeRejectsIncompleteArgumentsBeforeAnythingRuns) {
-  EXPECT_EQ(call("sync_tab_webview", R"({"bounds":{"tabId":"t","url":"https://a.test/","x":0,"y":0,"width":1,"height":1}})"),
-            "error: invalid args `bounds` for command `sync_tab_webview`: missing field `visible`");
+  EXPECT_EQ(
+      call("sync_tab_webview", R"({"bounds":{"tabId":"t","url":"https://a.test/","x":0,"y":0,"width":1,"height":1}})"),
+      "error: invalid args `bounds` for command `sync_tab_webview`: missing field `visible`");
   EXPECT_EQ(call("close_tab_webview", "{}"),
             "error: invalid args `tabId` for command `close_tab_webview`: command close_tab_webview missing required "
             "key tabId");
   // Extra keys are ignored.
-  EXPECT_EQ(call("sync_tab_webview",
-                 R"({"bounds":{"tabId":"t","url":"https://a.test/","x":1.5,"y":0,"width":1,"height":1,"visible":false,"z":9}})"),
-            "null");
+  EXPECT_EQ(
+      call(
+          "sync_tab_webview",
+          R"({"bounds":{"tabId":"t","url":"https://a.test/","x":1.5,"y":0,"width":1,"height":1,"visible":false,"z":9}})"),
+      "null");
   EXPECT_EQ(taken(), Log{});
 }
 

@@ -94,8 +94,8 @@ TEST_F(SyncTabWebview, ShowingOneTabHidesTheOthers) {
   ASSERT_TRUE(sync("c", "https://c.test/", 0, 0, 10, 10).ok());
   taken();
   ASSERT_TRUE(sync("b", "https://b.test/", 1, 2, 3, 4).ok());
-  EXPECT_EQ(taken(), (Log{"tab_wv_a hide", "tab_wv_c hide", "tab_wv_b move 1,2", "tab_wv_b resize 3x4",
-                          "tab_wv_b show"}));
+  EXPECT_EQ(taken(),
+            (Log{"tab_wv_a hide", "tab_wv_c hide", "tab_wv_b move 1,2", "tab_wv_b resize 3x4", "tab_wv_b show"}));
 }
 
 TEST_F(SyncTabWebview, HiddenSyncCreatesNothingButHidesOthers) {

@@ -89,8 +89,8 @@ std::string compare_fields(const Url& url, const json& expected) {
     if (!expected.contains(name)) continue;
     const std::string want = expected[name].get<std::string>();
     if (actual != want) {
-      diff += std::string(" ") + name + ": got \"" + printable(std::string(actual)) + "\" want \"" +
-              printable(want) + "\";";
+      diff += std::string(" ") + name + ": got \"" + printable(std::string(actual)) + "\" want \"" + printable(want) +
+              "\";";
     }
   }
   return diff;
@@ -181,8 +181,8 @@ TEST(UrlConformance, WptIdnaTestV2) {
       skipped.push_back(printable(input) + " | " + problem);
     } else {
       ++failed;
-      failures.push_back(printable(input) + (t.contains("comment") ? " (" + t.value("comment", "") + ")" : "") +
-                         " | " + problem);
+      failures.push_back(printable(input) + (t.contains("comment") ? " (" + t.value("comment", "") + ")" : "") + " | " +
+                         problem);
     }
   }
   std::printf("idna conformance: %d passed, %d failed\n", passed, failed);

@@ -25,9 +25,7 @@ class ArenaCommands : public ::testing::Test {
     return r ? tovren::app::to_text(*r) : "error: " + r.error();
   }
 
-  std::string pinned() const {
-    return shared_.arena->status()->pinnedNonPageable ? "true" : "false";
-  }
+  std::string pinned() const { return shared_.arena->status()->pinnedNonPageable ? "true" : "false"; }
 
   tovren::shell::HeadlessShell shell_;
   tovren::app::SharedObjects shared_;

@@ -81,7 +81,8 @@ std::string bridge_script(const std::string& key) {
   const isView = ArrayBuffer.isView;
   const ArrayBufferCtor = ArrayBuffer;
   const PromiseCtor = Promise;
-  const key = ")JS" + key + R"JS(";
+  const key = ")JS" +
+         key + R"JS(";
   const invoke = (command, args) => new PromiseCtor((resolve, reject) => {
     const bytes = args instanceof ArrayBufferCtor || isView(args);
     const message = '{"key":' + stringify(key) + ',"command":' + stringify(String(command)) +
@@ -99,8 +100,7 @@ std::string bridge_script(const std::string& key) {
 
 class GtkShell final : public Shell {
  public:
-  GtkShell(const WindowConfig& config, AssetProvider assets)
-      : assets_(std::move(assets)), key_(new_invocation_key()) {
+  GtkShell(const WindowConfig& config, AssetProvider assets) : assets_(std::move(assets)), key_(new_invocation_key()) {
     build_context();
     build_window(config);
   }
@@ -216,17 +216,15 @@ class GtkShell final : public Shell {
     g_signal_connect(overlay_, "get-child-position", G_CALLBACK(&GtkShell::child_position), this);
 
     GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    g_signal_connect(content.get(), "script-message-with-reply-received::tovren",
-                     G_CALLBACK(&GtkShell::on_call), this);
+    g_signal_connect(content.get(), "script-message-with-reply-received::tovren", G_CALLBACK(&GtkShell::on_call), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kHandlerName, nullptr);
-    UserScriptPtr script(webkit_user_script_new(
-        bridge_script(key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    UserScriptPtr script(webkit_user_script_new(bridge_script(key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
     webkit_user_content_manager_add_script(content.get(), script.get());
     GPtr<WebKitSettings> settings(new_settings());
-    main_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                              "user-content-manager", content.get(), "settings",
-                                              settings.get(), nullptr));
+    main_view_ =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                     content.get(), "settings", settings.get(), nullptr));
     gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(main_view_));
     {
       std::lock_guard lock(mu_);
@@ -239,8 +237,8 @@ class GtkShell final : public Shell {
     auto file = assets_ ? assets_(path) : std::nullopt;
     if (!file) return;
     GPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
-    if (gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(file->bytes.data()),
-                                file->bytes.size(), nullptr) &&
+    if (gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(file->bytes.data()), file->bytes.size(),
+                                nullptr) &&
         gdk_pixbuf_loader_close(loader.get(), nullptr)) {
       if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
         gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
@@ -356,16 +354,15 @@ class GtkShell final : public Shell {
     }
     GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     if (!wanted.init_script.empty()) {
-      UserScriptPtr script(webkit_user_script_new(
-          wanted.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+      UserScriptPtr script(webkit_user_script_new(wanted.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
       webkit_user_content_manager_add_script(content.get(), script.get());
     }
     // No message handler: pages in tabs cannot reach any native command.
     GPtr<WebKitSettings> settings(new_settings());
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                              "user-content-manager", content.get(), "settings",
-                                              settings.get(), nullptr));
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                content.get(), "settings", settings.get(), nullptr));
     children_[wanted.label] = Child{view, wanted.rect};
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view);
     gtk_widget_hide(view);
@@ -403,8 +400,8 @@ class GtkShell final : public Shell {
           } else if constexpr (std::is_same_v<T, req::Navigate>) {
             webkit_web_view_load_uri(view, r.url.c_str());
           } else if constexpr (std::is_same_v<T, req::Evaluate>) {
-            webkit_web_view_evaluate_javascript(view, r.script.c_str(), static_cast<gssize>(r.script.size()),
-                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript(view, r.script.c_str(), static_cast<gssize>(r.script.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
           } else if constexpr (std::is_same_v<T, req::Show>) {
             gtk_widget_show(GTK_WIDGET(view));
           } else if constexpr (std::is_same_v<T, req::Hide>) {
@@ -453,8 +450,7 @@ void prefer_cpu_rendering_without_gpu() {
 
 }  // namespace
 
-int run_gtk_shell(const WindowConfig& config, AssetProvider assets,
-                  const std::function<CallHandler(Shell&)>& attach) {
+int run_gtk_shell(const WindowConfig& config, AssetProvider assets, const std::function<CallHandler(Shell&)>& attach) {
   prefer_cpu_rendering_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) return 1;
   GtkShell shell(config, std::move(assets));

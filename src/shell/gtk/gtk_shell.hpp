@@ -30,7 +30,6 @@ struct WindowConfig {
 
 // Creates the main window on "/" of the embedded site, asks `attach` for the handler of
 // page calls, runs the event loop until the window closes and returns the exit status.
-int run_gtk_shell(const WindowConfig& config, AssetProvider assets,
-                  const std::function<CallHandler(Shell&)>& attach);
+int run_gtk_shell(const WindowConfig& config, AssetProvider assets, const std::function<CallHandler(Shell&)>& attach);
 
 }  // namespace tovren::shell

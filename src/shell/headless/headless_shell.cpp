@@ -74,8 +74,8 @@ Result<void> HeadlessShell::add_child_webview(std::string_view parent, ChildWebv
       }
     }
     char geometry[96];
-    std::snprintf(geometry, sizeof geometry, "%g,%g %gx%g", wanted.rect.x, wanted.rect.y,
-                  wanted.rect.width, wanted.rect.height);
+    std::snprintf(geometry, sizeof geometry, "%g,%g %gx%g", wanted.rect.x, wanted.rect.y, wanted.rect.width,
+                  wanted.rect.height);
     record("create " + wanted.label + " " + wanted.url + " " + geometry + (error ? " failed" : ""));
     if (error) {
       done.set_value(Error{*error});
