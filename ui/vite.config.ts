@@ -48,7 +48,11 @@ function openSearch(): Plugin {
       });
     },
     generateBundle() {
-      this.emitFile({ type: "asset", fileName: "opensearch.xml", source: openSearchXml(cloudOrigin) });
+      this.emitFile({
+        type: "asset",
+        fileName: "opensearch.xml",
+        source: openSearchXml(cloudOrigin),
+      });
     },
   };
 }
@@ -88,6 +92,8 @@ export default defineConfig({
   test: {
     include: [
       "lib/**/*.test.{ts,tsx}",
+      "features/**/*.test.{ts,tsx}",
+      "invoke/**/*.test.{ts,tsx}",
       "bridge/**/*.test.{ts,tsx}",
       "components/**/*.test.{ts,tsx}",
     ],

@@ -14,7 +14,7 @@ export interface CloudAnswer {
 /** Sends one request to the cloud origin; throws only when the request itself fails. */
 export async function cloudRequest(path: string, init?: RequestInit): Promise<CloudAnswer> {
   const response = await fetch(cloudOrigin + path, init);
-  let body: unknown = null;
+  let body: unknown;
   try {
     body = await response.json();
   } catch {

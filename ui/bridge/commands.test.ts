@@ -73,7 +73,11 @@ const rows: Row[] = [
     command: "tovren_web_sources",
     args: { query: "rust & go" },
     native: [{ id: "native" }],
-    cloud: { route: "GET /api/web-sources?q=rust%20%26%20go", answer: { body: { sources: [{ id: "cloud" }] } }, result: [{ id: "cloud" }] },
+    cloud: {
+      route: "GET /api/web-sources?q=rust%20%26%20go",
+      answer: { body: { sources: [{ id: "cloud" }] } },
+      result: [{ id: "cloud" }],
+    },
     neutral: [],
   },
   {
@@ -82,7 +86,11 @@ const rows: Row[] = [
     command: "tovren_news",
     args: { query: "mars" },
     native: [{ id: "native" }],
-    cloud: { route: "GET /api/news?q=mars", answer: { body: { news: [{ id: "cloud" }] } }, result: [{ id: "cloud" }] },
+    cloud: {
+      route: "GET /api/news?q=mars",
+      answer: { body: { news: [{ id: "cloud" }] } },
+      result: [{ id: "cloud" }],
+    },
     neutral: [],
   },
   {
@@ -91,7 +99,11 @@ const rows: Row[] = [
     command: "tovren_images",
     args: { query: "owl" },
     native: [{ id: "native" }],
-    cloud: { route: "GET /api/images?q=owl", answer: { body: { images: [{ id: "cloud" }] } }, result: [{ id: "cloud" }] },
+    cloud: {
+      route: "GET /api/images?q=owl",
+      answer: { body: { images: [{ id: "cloud" }] } },
+      result: [{ id: "cloud" }],
+    },
     neutral: [],
   },
   {
@@ -100,7 +112,11 @@ const rows: Row[] = [
     command: "tovren_videos",
     args: { query: "owl" },
     native: [{ id: "native" }],
-    cloud: { route: "GET /api/videos?q=owl", answer: { body: { videos: [{ id: "cloud" }] } }, result: [{ id: "cloud" }] },
+    cloud: {
+      route: "GET /api/videos?q=owl",
+      answer: { body: { videos: [{ id: "cloud" }] } },
+      result: [{ id: "cloud" }],
+    },
     neutral: [],
   },
   {
@@ -170,7 +186,13 @@ const rows: Row[] = [
     call: () => bridge.getShieldStatus(),
     command: "get_network_shield_status",
     args: {},
-    native: { trackersBlocked: 7, paramsStripped: 3, dohQueries: 1, activeFilterRules: 95, engine: "x" },
+    native: {
+      trackersBlocked: 7,
+      paramsStripped: 3,
+      dohQueries: 1,
+      activeFilterRules: 95,
+      engine: "x",
+    },
     neutral: {
       trackersBlocked: 0,
       paramsStripped: 0,
@@ -279,16 +301,23 @@ describe("bridge functions", () => {
     const fetchMock = setCloud({ "POST /api/predictive-search": { body: { suggestions: [] } } });
     await bridge.fetchPredictions("new yo", "happy");
     const init = fetchMock.mock.calls[0]?.[1];
-    expect(JSON.parse(String(init?.body))).toEqual({ query: "new yo", userContext: { emotion: "happy" } });
+    expect(JSON.parse(String(init?.body))).toEqual({
+      query: "new yo",
+      userContext: { emotion: "happy" },
+    });
   });
 
   it("sends at most ten results to the cloud overview and ignores an unsuccessful one", async () => {
     setNative("absent");
-    let fetchMock = setCloud({ "POST /api/ai-overview": { body: { success: true, overview: { s: 1 } } } });
+    const fetchMock = setCloud({
+      "POST /api/ai-overview": { body: { success: true, overview: { s: 1 } } },
+    });
     await bridge.fetchAiOverview("tides", RESULTS);
     expect(JSON.parse(String(fetchMock.mock.calls[0]?.[1]?.body)).results).toHaveLength(10);
 
-    fetchMock = setCloud({ "POST /api/ai-overview": { body: { success: false, overview: { s: 1 } } } });
+    setCloud({
+      "POST /api/ai-overview": { body: { success: false, overview: { s: 1 } } },
+    });
     await expect(bridge.fetchAiOverview("tides", RESULTS)).resolves.toBeNull();
   });
 
@@ -324,7 +353,9 @@ describe("bridge functions", () => {
 
   it("does not count a manifest without a signature as verified", async () => {
     setNative("failing");
-    setCloud({ "GET /api/releases/manifest": { body: { version: "5.5.0", signatureAlgorithm: "ML-DSA-65" } } });
+    setCloud({
+      "GET /api/releases/manifest": { body: { version: "5.5.0", signatureAlgorithm: "ML-DSA-65" } },
+    });
     await expect(bridge.verifyUpdateManifest()).resolves.toEqual({
       latestVersion: "5.5.0",
       pqAlgorithm: "ML-DSA-65",
@@ -360,7 +391,15 @@ describe("searchWeb", () => {
 });
 
 describe("tab webview functions", () => {
-  const bounds = { tabId: "tab-1", url: "example.com", x: 0, y: 80, width: 1280, height: 640, visible: true };
+  const bounds = {
+    tabId: "tab-1",
+    url: "example.com",
+    x: 0,
+    y: 80,
+    width: 1280,
+    height: 640,
+    visible: true,
+  };
 
   it("drive native webviews only inside the shell at desktop size", async () => {
     const invoke = setNative("answering");
@@ -443,7 +482,9 @@ describe("loadMv3Extension", () => {
     );
     await expect(bridge.loadMv3Extension("/home/me/ext")).resolves.toEqual(expected);
     if (mode !== "absent") {
-      expect(invoke).toHaveBeenCalledWith("load_chrome_mv3_extension", { folderPath: "/home/me/ext" });
+      expect(invoke).toHaveBeenCalledWith("load_chrome_mv3_extension", {
+        folderPath: "/home/me/ext",
+      });
     }
   });
 });
@@ -459,8 +500,13 @@ describe("isolateInGhost", () => {
 
   it("returns the cloud gateway's document without touching the shell", async () => {
     const invoke = setNative("answering", { ghost_fetch_raw: raw });
-    const fetchMock = setCloud({ "POST /api/security/ghost-isolate": { body: { ok: true, isolated } } });
-    await expect(bridge.isolateInGhost("https://example.com/", true)).resolves.toEqual({ ok: true, isolated });
+    const fetchMock = setCloud({
+      "POST /api/security/ghost-isolate": { body: { ok: true, isolated } },
+    });
+    await expect(bridge.isolateInGhost("https://example.com/", true)).resolves.toEqual({
+      ok: true,
+      isolated,
+    });
     expect(JSON.parse(String(fetchMock.mock.calls[0]?.[1]?.body))).toEqual({
       url: "https://example.com/",
       aiAudit: true,
@@ -469,13 +515,20 @@ describe("isolateInGhost", () => {
   });
 
   it.each([
-    ["the gateway's error", { status: 422, body: { ok: false, error: "Blocked by policy" } }, "Blocked by policy"],
+    [
+      "the gateway's error",
+      { status: 422, body: { ok: false, error: "Blocked by policy" } },
+      "Blocked by policy",
+    ],
     ["the status", { status: 503 }, "HTTP 503"],
     ["an unreachable gateway", undefined, "Unable to reach Air-Gap Ghost isolation gateway."],
   ])("outside the shell reports %s", async (_why, answer, error) => {
     setNative("absent");
     setCloud(answer ? { "POST /api/security/ghost-isolate": answer } : {});
-    await expect(bridge.isolateInGhost("https://example.com/", false)).resolves.toEqual({ ok: false, error });
+    await expect(bridge.isolateInGhost("https://example.com/", false)).resolves.toEqual({
+      ok: false,
+      error,
+    });
   });
 
   it("inside the shell disarms the native fetch when the gateway fails", async () => {
@@ -497,7 +550,10 @@ describe("isolateInGhost", () => {
   ])("inside the shell reports %s when the native fetch fails", async (_why, failure, error) => {
     setNative("failing", {}, failure);
     setCloud();
-    await expect(bridge.isolateInGhost("https://example.com/", false)).resolves.toEqual({ ok: false, error });
+    await expect(bridge.isolateInGhost("https://example.com/", false)).resolves.toEqual({
+      ok: false,
+      error,
+    });
   });
 });
 
@@ -519,7 +575,10 @@ describe("page-only helpers", () => {
 
   it("speaks once at rate 1 after cancelling, or reports nothing without speech synthesis", () => {
     const spoken: { text: string; rate: number }[] = [];
-    const synth = { cancel: vi.fn(), speak: vi.fn((u: { text: string; rate: number }) => spoken.push(u)) };
+    const synth = {
+      cancel: vi.fn(),
+      speak: vi.fn((u: { text: string; rate: number }) => spoken.push(u)),
+    };
     class Utterance {
       rate = 0;
       constructor(public text: string) {}

@@ -5,7 +5,8 @@ import { cloudPost, isRecord } from "./cloud";
 import { errorText, invokeNative, isNativeShell } from "./native";
 import type { GhostFetchResult } from "./types";
 
-export type GhostIsolation = { ok: true; isolated: IsolatedDocument } | { ok: false; error: string };
+export type GhostIsolation =
+  { ok: true; isolated: IsolatedDocument } | { ok: false; error: string };
 
 export async function isolateInGhost(url: string, aiAudit: boolean): Promise<GhostIsolation> {
   let cloudFailure: string;

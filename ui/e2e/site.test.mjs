@@ -40,7 +40,13 @@ const MOCK_BRIDGE = () => {
       invoke(command, args) {
         window.__calls.push([command, args]);
         if (command === "get_network_shield_status") {
-          return Promise.resolve({ trackersBlocked: 4, paramsStripped: 2, dohQueries: 0, activeFilterRules: 95, engine: "x" });
+          return Promise.resolve({
+            trackersBlocked: 4,
+            paramsStripped: 2,
+            dohQueries: 0,
+            activeFilterRules: 95,
+            engine: "x",
+          });
         }
         return Promise.reject(`Command ${command} not found`);
       },
@@ -106,7 +112,13 @@ describe("routes", () => {
         [...document.head.querySelectorAll("meta[name=theme-color], link[rel]")].map((el) =>
           el.tagName === "META"
             ? `theme-color ${el.getAttribute("content")}`
-            : [el.getAttribute("rel"), el.getAttribute("href"), el.getAttribute("sizes") ?? el.getAttribute("title") ?? ""].join(" ").trim(),
+            : [
+                el.getAttribute("rel"),
+                el.getAttribute("href"),
+                el.getAttribute("sizes") ?? el.getAttribute("title") ?? "",
+              ]
+                .join(" ")
+                .trim(),
         ),
       );
       for (const want of [
@@ -130,8 +142,13 @@ describe("routes", () => {
       assert.equal(page.url(), server.origin + "/?q=photosynthesis&tab=news#top");
       const documents = server.requests
         .slice(before)
-        .filter((r) => !r.path.startsWith("/_assets/") && r.path.endsWith(".html") || r.path === "/");
-      assert.deepEqual(documents.map((r) => r.path), ["/index.html"]);
+        .filter(
+          (r) => (!r.path.startsWith("/_assets/") && r.path.endsWith(".html")) || r.path === "/",
+        );
+      assert.deepEqual(
+        documents.map((r) => r.path),
+        ["/index.html"],
+      );
     });
   });
 });
@@ -153,7 +170,9 @@ describe("theme boot", () => {
       const classes = await page.evaluate(() => window.__classes);
       assert.equal(classes[0], "dark", `first class applied: ${classes.join(" → ")}`);
       // Then the palette applies its default preset (a light one) and remembers it.
-      await page.waitForFunction(() => document.documentElement.dataset.themePreset === "cyber-pearl");
+      await page.waitForFunction(
+        () => document.documentElement.dataset.themePreset === "cyber-pearl",
+      );
       assert.equal(await page.evaluate(() => localStorage.getItem("theme")), "light");
     });
   });
@@ -169,13 +188,17 @@ describe("inside the desktop shell", () => {
         assert.equal(await view.getAttribute("data-native-shell"), "true");
         assert.equal(await view.getAttribute("data-form-factor"), "desktop");
 
-
         await page.setViewportSize({ width: 639, height: 800 });
         await page.waitForFunction(
-          () => document.querySelector('[data-testid="browser-page"]')?.getAttribute("data-form-factor") === "iphone",
+          () =>
+            document
+              .querySelector('[data-testid="browser-page"]')
+              ?.getAttribute("data-form-factor") === "iphone",
         );
         await page.waitForTimeout(300);
-        const registrations = await page.evaluate(async () => (await navigator.serviceWorker.getRegistrations()).length);
+        const registrations = await page.evaluate(
+          async () => (await navigator.serviceWorker.getRegistrations()).length,
+        );
         assert.equal(registrations, 0);
       },
       { shell: true },
@@ -191,7 +214,9 @@ describe("service worker outside the shell", () => {
       await page.evaluate(async () => {
         await navigator.serviceWorker.ready;
         if (!navigator.serviceWorker.controller) {
-          await new Promise((done) => navigator.serviceWorker.addEventListener("controllerchange", done, { once: true }));
+          await new Promise((done) =>
+            navigator.serviceWorker.addEventListener("controllerchange", done, { once: true }),
+          );
         }
       });
 
@@ -201,10 +226,18 @@ describe("service worker outside the shell", () => {
         await cache.put("/api/ping", new Response(JSON.stringify({ live: false })));
         return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
       });
-      assert.deepEqual(cached, ["/api/ping", "/browser", "/icons/icon-192.png", "/icons/icon-512.png", "/manifest.webmanifest"]);
+      assert.deepEqual(cached, [
+        "/api/ping",
+        "/browser",
+        "/icons/icon-192.png",
+        "/icons/icon-512.png",
+        "/manifest.webmanifest",
+      ]);
 
       // Online, the network answers.
-      assert.deepEqual(await page.evaluate(async () => (await fetch("/api/ping")).json()), { live: true });
+      assert.deepEqual(await page.evaluate(async () => (await fetch("/api/ping")).json()), {
+        live: true,
+      });
 
       server.setOffline(true);
       try {
@@ -221,7 +254,11 @@ describe("service worker outside the shell", () => {
           };
         });
         assert.match(results.ghost, /^status 200: /);
-        assert.match(results.ghost, /\/_assets\/browser-[^"]+\.js/, "the cached /browser page answers for /ghost");
+        assert.match(
+          results.ghost,
+          /\/_assets\/browser-[^"]+\.js/,
+          "the cached /browser page answers for /ghost",
+        );
         assert.equal(results.api, "network error");
         assert.equal(results.post, "network error");
 

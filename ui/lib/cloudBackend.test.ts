@@ -27,7 +27,13 @@ describe("cloud backend configuration", () => {
 
   it("initialises once per page and only with a plausible key", async () => {
     const { initCloudBackend } = await import("./cloudBackend");
-    const init = vi.fn(() => ({ app: "app", auth: "auth", db: "db", storage: null, functions: null }));
+    const init = vi.fn(() => ({
+      app: "app",
+      auth: "auth",
+      db: "db",
+      storage: null,
+      functions: null,
+    }));
     const first = initCloudBackend({ ...base, apiKey: "AIzaSyD-realistic-key-1234" }, init);
     const second = initCloudBackend({ ...base, apiKey: "AIzaSyD-realistic-key-1234" }, init);
     expect(first).toBe(second);

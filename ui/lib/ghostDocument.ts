@@ -44,8 +44,19 @@ export interface RawPage {
 export const LOCAL_ENGINE_LABEL = "Tovren Local Zero-Cookie Content-Disarm Engine";
 
 const ENTITIES: Record<string, string> = {
-  nbsp: " ", amp: "&", quot: '"', "#39": "'", apos: "'", lt: "<", gt: ">",
-  mdash: "—", "#8212": "—", ndash: "–", "#8211": "–", hellip: "…", "#8230": "…",
+  nbsp: " ",
+  amp: "&",
+  quot: '"',
+  "#39": "'",
+  apos: "'",
+  lt: "<",
+  gt: ">",
+  mdash: "—",
+  "#8212": "—",
+  ndash: "–",
+  "#8211": "–",
+  hellip: "…",
+  "#8230": "…",
 };
 
 function decode(text: string): string {
@@ -93,7 +104,10 @@ export function disarmPage(page: RawPage, isolatedVia = LOCAL_ENGINE_LABEL): Iso
 
   const clean = html
     .replace(/<!--[\s\S]*?-->/g, " ")
-    .replace(/<(script|style|noscript|svg|iframe|object|embed|applet|canvas|audio|video|nav|footer|aside)\b[\s\S]*?<\/\1\s*>/gi, " ");
+    .replace(
+      /<(script|style|noscript|svg|iframe|object|embed|applet|canvas|audio|video|nav|footer|aside)\b[\s\S]*?<\/\1\s*>/gi,
+      " ",
+    );
   const blocks: IsolatedDocument["blocks"] = [];
   const blockRe = /<(h1|h2|h3|p|blockquote|li|code)\b[^>]*>([\s\S]*?)<\/\1\s*>/gi;
   for (const m of clean.matchAll(blockRe)) {
@@ -126,7 +140,10 @@ export function disarmPage(page: RawPage, isolatedVia = LOCAL_ENGINE_LABEL): Iso
     links: [],
     metrics: {
       scriptsDisarmed: count(html, /<script\b/gi),
-      framesAndObjectsPurged: count(html, /<(iframe|frame|frameset|object|embed|applet|portal)\b/gi),
+      framesAndObjectsPurged: count(
+        html,
+        /<(iframe|frame|frameset|object|embed|applet|portal)\b/gi,
+      ),
       formsNeutralized: count(html, /<form\b/gi),
       cookiesDropped: page.cookiesDropped,
       trollAndAdWidgetsStripped: 0,

@@ -161,9 +161,20 @@ describe("assessPhishing", () => {
   it("writes the record with a fixed key order and no brand key when none matched", () => {
     const a = assessPhishing("example.com");
     expect(Object.keys(a)).toEqual([
-      "url", "domain", "threatLevel", "riskScore", "isHomographAttack", "homographDetails",
-      "punycode", "isBrandImpersonation", "hasSuspiciousTld", "isRawIp",
-      "hasCredentialQueryVectors", "threatVectors", "verdictSummary", "countermeasure",
+      "url",
+      "domain",
+      "threatLevel",
+      "riskScore",
+      "isHomographAttack",
+      "homographDetails",
+      "punycode",
+      "isBrandImpersonation",
+      "hasSuspiciousTld",
+      "isRawIp",
+      "hasCredentialQueryVectors",
+      "threatVectors",
+      "verdictSummary",
+      "countermeasure",
     ]);
     expect(a.url).toBe("https://example.com");
     expect(a.verdictSummary).toBe("Domain 'example.com' exhibits no deceptive homographs.");

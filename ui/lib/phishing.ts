@@ -3,10 +3,7 @@
 // and credential-like query parameters. No network, no storage, never throws.
 
 export type ThreatLevel =
-  | "KEELSTONE_SAFE"
-  | "STANDARD_SECURE"
-  | "SUSPICIOUS_UNVERIFIED"
-  | "CRITICAL_PHISHING";
+  "KEELSTONE_SAFE" | "STANDARD_SECURE" | "SUSPICIOUS_UNVERIFIED" | "CRITICAL_PHISHING";
 
 export interface HomographDetail {
   char: string;
@@ -65,9 +62,32 @@ const LOOKALIKES: ReadonlyMap<string, { name: string; latin: string }> = new Map
 
 // Top-level labels with a high share of throw-away phishing registrations.
 const ABUSE_TLDS: ReadonlySet<string> = new Set([
-  "tk", "ml", "ga", "cf", "gq", "top", "xyz", "click", "buzz", "fit", "rest", "country",
-  "stream", "work", "cam", "bid", "loan", "racing", "accountant", "date", "faith", "party",
-  "men", "win", "download", "link",
+  "tk",
+  "ml",
+  "ga",
+  "cf",
+  "gq",
+  "top",
+  "xyz",
+  "click",
+  "buzz",
+  "fit",
+  "rest",
+  "country",
+  "stream",
+  "work",
+  "cam",
+  "bid",
+  "loan",
+  "racing",
+  "accountant",
+  "date",
+  "faith",
+  "party",
+  "men",
+  "win",
+  "download",
+  "link",
 ]);
 
 // Brands that phishing kits copy most, in the order they are tested. A pattern may spell a
@@ -84,13 +104,21 @@ const BRANDS: readonly Brand[] = [
   { name: "Google", pattern: /g[o\u043e0]{2}g[l1i]e|goog[l1i]e/, own: ["google.com"] },
   // iCloud is Apple's own service; its domain must not rate as a counterfeit of it.
   { name: "Apple", pattern: /[a\u0430]pp[l1i]e|icloud/, own: ["apple.com", "icloud.com"] },
-  { name: "Microsoft", pattern: /micr[o\u043e0]s[o\u043e0]ft|office365|msft/, own: ["microsoft.com"] },
+  {
+    name: "Microsoft",
+    pattern: /micr[o\u043e0]s[o\u043e0]ft|office365|msft/,
+    own: ["microsoft.com"],
+  },
   { name: "Amazon", pattern: /[a\u0430]m[a\u0430]z[o\u043e0]n|arnazon/, own: ["amazon.com"] },
   { name: "Binance", pattern: /b[i1]n[a\u0430]nce/, own: ["binance.com"] },
   { name: "Coinbase", pattern: /c[o\u043e0][i1]nb[a\u0430]se/, own: ["coinbase.com"] },
   { name: "Ledger", pattern: /[l1i]edger|ledger-live/, own: ["ledger.com"] },
   { name: "Chase Bank", pattern: /ch[a\u0430]seb[a\u0430]nk|ch[a\u0430]se/, own: ["chase.com"] },
-  { name: "Bank of America", pattern: /b[a\u0430]nk[o\u043e0]f[a\u0430]mer[i1]c[a\u0430]/, own: ["bankofamerica.com"] },
+  {
+    name: "Bank of America",
+    pattern: /b[a\u0430]nk[o\u043e0]f[a\u0430]mer[i1]c[a\u0430]/,
+    own: ["bankofamerica.com"],
+  },
   { name: "Wells Fargo", pattern: /we[l1]{2}sf[a\u0430]rg[o\u043e0]/, own: ["wellsfargo.com"] },
   // Both of the company's names are its own: facebook.com matches the first pattern and
   // meta.com the second.
@@ -103,7 +131,15 @@ const BRANDS: readonly Brand[] = [
 ];
 
 const CREDENTIAL_PARAMS: readonly string[] = [
-  "password=", "pass=", "passwd=", "seed=", "mnemonic=", "private_key=", "pin=", "ssn=", "token=",
+  "password=",
+  "pass=",
+  "passwd=",
+  "seed=",
+  "mnemonic=",
+  "private_key=",
+  "pin=",
+  "ssn=",
+  "token=",
 ];
 
 // Reference authorities that always rate safe: the encyclopedia, the national library and
@@ -245,18 +281,24 @@ export function assessPhishing(input: string): PhishingAssessment {
   let verdictSummary: string;
   if (threatLevel === "CRITICAL_PHISHING") {
     verdictSummary =
-      "CRITICAL ALERT: '" + domain + "' exhibits confirmed deception vectors (" +
-      vectors.join("; ") + ").";
+      "CRITICAL ALERT: '" +
+      domain +
+      "' exhibits confirmed deception vectors (" +
+      vectors.join("; ") +
+      ").";
   } else if (threatLevel === "SUSPICIOUS_UNVERIFIED") {
     verdictSummary =
-      "CAUTION: '" + domain + "' triggered counterintelligence heuristics (" +
-      vectors.join("; ") + ").";
+      "CAUTION: '" +
+      domain +
+      "' triggered counterintelligence heuristics (" +
+      vectors.join("; ") +
+      ").";
   } else {
     verdictSummary = "Domain '" + domain + "' exhibits no deceptive homographs.";
   }
 
   const punycode =
-    parsed && (isHomographAttack || /[^\x00-\x7f]/.test(domain))
+    parsed && (isHomographAttack || [...domain].some((c) => (c.codePointAt(0) ?? 0) > 0x7f))
       ? parsed.hostname.toLowerCase()
       : domain;
 

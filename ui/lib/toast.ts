@@ -30,7 +30,10 @@ export function toast(
   options: { description?: string; variant?: ToastVariant } = {},
 ): number {
   const id = nextId++;
-  toasts = [...toasts, { id, title, description: options.description, variant: options.variant ?? "default" }];
+  toasts = [
+    ...toasts,
+    { id, title, description: options.description, variant: options.variant ?? "default" },
+  ];
   emit();
   setTimeout(() => dismissToast(id), DISPLAY_MS);
   return id;

@@ -3,5 +3,7 @@ import { mountPage } from "./mount";
 
 mountPage(
   "admin",
-  <PlaceholderPage title="Owner Vault">The private vault opens with the owner&apos;s passkey.</PlaceholderPage>,
+  <PlaceholderPage title="Owner Vault">
+    The private vault opens with the owner&apos;s passkey.
+  </PlaceholderPage>,
 );

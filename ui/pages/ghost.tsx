@@ -3,5 +3,7 @@ import { mountPage } from "./mount";
 
 mountPage(
   "ghost",
-  <PlaceholderPage title="Air-Gap Ghost Reader">Pages open here disarmed: no scripts, no cookies.</PlaceholderPage>,
+  <PlaceholderPage title="Air-Gap Ghost Reader">
+    Pages open here disarmed: no scripts, no cookies.
+  </PlaceholderPage>,
 );

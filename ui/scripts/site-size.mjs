@@ -36,7 +36,11 @@ export function siteSize(dir) {
     }).length;
     raw += bytes.length;
     brotli += packed;
-    largest.push({ path: "/" + relative(dir, p).split("\\").join("/"), raw: bytes.length, brotli: packed });
+    largest.push({
+      path: "/" + relative(dir, p).split("\\").join("/"),
+      raw: bytes.length,
+      brotli: packed,
+    });
   }
   largest.sort((a, b) => b.brotli - a.brotli);
   return { files: count, unique: seen.size, raw, brotli, largest: largest.slice(0, 5) };

@@ -71,7 +71,10 @@ export function startStaticServer(dir, port = 0) {
       return;
     }
     const bytes = readFileSync(found.file);
-    res.writeHead(200, { "Content-Type": contentType(found.key, bytes), "Cache-Control": "no-cache" });
+    res.writeHead(200, {
+      "Content-Type": contentType(found.key, bytes),
+      "Cache-Control": "no-cache",
+    });
     res.end(req.method === "HEAD" ? undefined : bytes);
   });
   return new Promise((resolve) => {

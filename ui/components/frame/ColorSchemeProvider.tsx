@@ -1,6 +1,14 @@
 // Light or dark for the whole document: a class on the root element and its colour scheme,
 // remembered under the "theme" key that the boot script reads before the first paint.
-import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useState,
+  type ReactNode,
+} from "react";
 
 export type ColorScheme = "light" | "dark" | "system";
 
@@ -79,7 +87,10 @@ export function ColorSchemeProvider({ children }: { children: ReactNode }) {
     return () => query.removeEventListener("change", follow);
   }, [theme]);
 
-  const value = useMemo(() => ({ theme, resolvedTheme, setTheme }), [theme, resolvedTheme, setTheme]);
+  const value = useMemo(
+    () => ({ theme, resolvedTheme, setTheme }),
+    [theme, resolvedTheme, setTheme],
+  );
   return <ColorSchemeContext.Provider value={value}>{children}</ColorSchemeContext.Provider>;
 }
 

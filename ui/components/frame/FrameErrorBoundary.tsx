@@ -26,7 +26,9 @@ export function FrameErrorBoundary({ children, onRetryFailed }: Props) {
         >
           <div className="w-full max-w-md rounded-2xl border border-emerald-900/60 bg-[#0d1117] p-8 text-center shadow-2xl">
             <h1 className="text-2xl font-bold text-emerald-400">Tovren Keelstone Browser</h1>
-            <p className="mt-2 text-sm font-medium text-slate-300">Connecting to Keelstone Workspace</p>
+            <p className="mt-2 text-sm font-medium text-slate-300">
+              Connecting to Keelstone Workspace
+            </p>
             <p className="mt-4 break-words text-sm text-slate-400">
               {error.message || "Re-initializing browser session..."}
             </p>

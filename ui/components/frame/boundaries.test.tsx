@@ -39,7 +39,11 @@ describe("page recovery card", () => {
     const link = view.container.querySelector("a");
     expect(link?.textContent).toBe("Open Cloud Mode");
     expect(link?.getAttribute("href")).toBe("https://cloud.tovren.invalid/browser");
-    expect(consoleError).toHaveBeenCalledWith("[Tovren Error Boundary]", expect.any(Error), expect.anything());
+    expect(consoleError).toHaveBeenCalledWith(
+      "[Tovren Error Boundary]",
+      expect.any(Error),
+      expect.anything(),
+    );
 
     broken = false;
     click(button(view.container, "Reload Workspace"));

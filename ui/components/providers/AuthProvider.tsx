@@ -11,7 +11,12 @@ export interface LocalUser {
   walletAddress: string;
   createdAt: string;
   membershipTier: "citizen";
-  adPreferences: { enabled: boolean; revenueShare: number; categories: string[]; dailyLimit: number };
+  adPreferences: {
+    enabled: boolean;
+    revenueShare: number;
+    categories: string[];
+    dailyLimit: number;
+  };
   searchHistory: string[];
   constitutionalScore: number;
 }

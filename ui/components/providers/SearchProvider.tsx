@@ -59,7 +59,16 @@ export function SearchProvider({ children }: { children: ReactNode }) {
       getEntityProfile,
       clearSearch,
     }),
-    [searchResults, aiSummary, searchHistory, loading, lastQuery, performSearch, getEntityProfile, clearSearch],
+    [
+      searchResults,
+      aiSummary,
+      searchHistory,
+      loading,
+      lastQuery,
+      performSearch,
+      getEntityProfile,
+      clearSearch,
+    ],
   );
   return <SearchContext.Provider value={value}>{children}</SearchContext.Provider>;
 }

@@ -13,7 +13,10 @@ const SettingsContext = createContext<SettingsValue | null>(null);
 export function SettingsProvider({ children }: { children: ReactNode }) {
   const [showAds, setShowAds] = useState(false);
   const [showStats, setShowStats] = useState(false);
-  const value = useMemo(() => ({ showAds, showStats, setShowAds, setShowStats }), [showAds, showStats]);
+  const value = useMemo(
+    () => ({ showAds, showStats, setShowAds, setShowStats }),
+    [showAds, showStats],
+  );
   return <SettingsContext.Provider value={value}>{children}</SettingsContext.Provider>;
 }
 
