@@ -11,7 +11,7 @@ count=${1:-10000}
 seed=${2:-42}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-url-bench"
-fixtures="$root/../shared/fixtures/real"
+fixtures="$root/fixtures/real"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
