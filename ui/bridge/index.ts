@@ -6,3 +6,4 @@ export * from "./commands";
 export { isolateInGhost, type GhostIsolation } from "./ghost";
 export { speakText, generateImageUrl } from "./media";
 export type * from "./types";
+export * from "./events";

@@ -1,9 +1,12 @@
 // The single way the pages reach the native core.
 
 type InvokeFn = (command: string, args: Record<string, unknown>) => Promise<unknown>;
+/** Subscribes to one native event; returns the function that ends the subscription. */
+export type OnFn = (name: string, handler: (data: unknown) => void) => () => void;
 
 interface ShellBridge {
   invoke?: InvokeFn;
+  on?: OnFn;
 }
 
 declare global {
@@ -20,6 +23,12 @@ export const BRIDGE_UNAVAILABLE = "The native bridge is unavailable outside the 
 function shellInvoke(): InvokeFn | undefined {
   const bridge = typeof window === "undefined" ? undefined : window.__TOVREN__;
   return typeof bridge?.invoke === "function" ? bridge.invoke : undefined;
+}
+
+/** The shell's event subscription, when the page runs inside the desktop shell. */
+export function shellOn(): OnFn | undefined {
+  const bridge = typeof window === "undefined" ? undefined : window.__TOVREN__;
+  return typeof bridge?.on === "function" ? bridge.on : undefined;
 }
 
 /** True when the page runs inside the desktop shell with its bridge present. */
