@@ -1,0 +1,2 @@
+// The AI side panel: what other features may use of it.
+export { extractiveSummary, type ExtractiveSummary } from "./extractive";
