@@ -1,0 +1,6 @@
+// The search feature: what other features may use.
+export { autocorrectQuery, type Correction } from "./autocorrect";
+export { classifyQueryDomain, DOMAIN_INFO, type QueryDomain } from "./queryDomain";
+export { instantAnswer, type InstantAnswer } from "./instantAnswer";
+export { normalizeResults, type ShownResult } from "./normalize";
+export { searchServices, setSearchServices, type SearchServices } from "./services";
