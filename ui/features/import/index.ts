@@ -1,0 +1,3 @@
+// The import dialog: what other features may use.
+export { importPasswordCsv, type PasswordCsvImport } from "./passwordCsv";
+export { importBookmarkFile, type FileBookmark, type BookmarkFileImport } from "./bookmarkFile";

@@ -1,0 +1,4 @@
+// The sync and password vault: what other features may use.
+export type { Credential } from "./credential";
+export { findAutofillCredential, autofillHost } from "./autofill";
+export { totpCode, type TotpCode } from "./totp";
