@@ -1,7 +1,4 @@
-import { PlaceholderPage } from "../components/pages/PlaceholderPage";
+import { Cockpit } from "../features/settings";
 import { mountPage } from "./mount";
 
-mountPage(
-  "settings",
-  <PlaceholderPage title="Settings">Agents and skill playbooks.</PlaceholderPage>,
-);
+mountPage("settings", <Cockpit />);

@@ -11,3 +11,15 @@ export {
   type Skill,
 } from "./skills";
 export { AGENTS_KEY, loadAgents, type Agent } from "./agents";
+export { Cockpit } from "./Cockpit";
+export {
+  BUILTIN_SERVERS,
+  MCP_SERVERS_KEY,
+  loadServers,
+  readTools,
+  upsertServer,
+  type ToolServer,
+  type ToolSpec,
+} from "./mcp";
+export { readStored, writeStored, downloadText } from "./storage";
+export { exportSkill } from "./HermesTab";
