@@ -1,9 +1,4 @@
-import { PlaceholderPage } from "../components/pages/PlaceholderPage";
+import { AdminPage } from "../features/admin";
 import { mountPage } from "./mount";
 
-mountPage(
-  "admin",
-  <PlaceholderPage title="Owner Vault">
-    The private vault opens with the owner&apos;s passkey.
-  </PlaceholderPage>,
-);
+mountPage("admin", <AdminPage />);
