@@ -1,7 +1,4 @@
-import { PlaceholderPage } from "../components/pages/PlaceholderPage";
+import { ProfilePage } from "../features/profile";
 import { mountPage } from "./mount";
 
-mountPage(
-  "profile",
-  <PlaceholderPage title="Profile">Your local profile, wallet and preferences.</PlaceholderPage>,
-);
+mountPage("profile", <ProfilePage />);

@@ -22,6 +22,8 @@ export interface WalletTransaction {
 
 interface WalletValue {
   wallet: Wallet | null;
+  /** True while the figures are being read (never, for the local starting wallet). */
+  loading: boolean;
   transactions: WalletTransaction[];
 }
 
@@ -42,7 +44,7 @@ export function startingWallet(uid: string, createdAt: string): Wallet {
 export function WalletProvider({ children }: { children: ReactNode }) {
   const { user } = useAuth();
   const value = useMemo<WalletValue>(
-    () => ({ wallet: startingWallet(user.uid, user.createdAt), transactions: [] }),
+    () => ({ wallet: startingWallet(user.uid, user.createdAt), loading: false, transactions: [] }),
     [user],
   );
   return <WalletContext.Provider value={value}>{children}</WalletContext.Provider>;
