@@ -16,6 +16,13 @@ describe("isUrlLike", () => {
     ["example.com/page?utm_source=x&id=3", true, "path with a query"],
     ["EXAMPLE.COM", true, "letter case does not matter in a host"],
     ["vitalik.eth", true, "ENS names are host-like"],
+    [
+      "p\u0430ypal.com",
+      true,
+      "a look-alike Cyrillic letter is still a letter: rated, not searched",
+    ],
+    ["пример.рф", true, "a host in another script"],
+    ["example.xn--p1ai", false, "a punycode top-level label is not letters only"],
     ["localhost", false, "single word: searched"],
     ["localhost:3000", false, "localhost with a port is searched"],
     ["192.168.1.1", false, "a bare IP address has no letter top-level label"],

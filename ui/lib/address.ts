@@ -7,12 +7,13 @@ import { PAGE_TRACKER_HOSTS } from "./trackerHosts";
 export const IPFS_GATEWAY = "ipfs.io";
 export const ENS_GATEWAY_SUFFIX = ".limo";
 
-// One host label: letters or digits, hyphens only inside, 1 to 63 characters.
-const LABEL = "[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?";
+// One host label: letters (of any script, so that a look-alike host typed bare still reaches
+// the phishing rating) or digits, hyphens only inside, 1 to 63 characters.
+const LABEL = "[\\p{L}0-9](?:[\\p{L}0-9-]{0,61}[\\p{L}0-9])?";
 // Labels, a top-level label of two or more letters, an optional port and an optional path.
-const HOST_LIKE = new RegExp(`^(?:${LABEL}\\.)+[a-z]{2,}(?::\\d+)?(?:/[\\s\\S]*)?$`, "i");
+const HOST_LIKE = new RegExp(`^(?:${LABEL}\\.)+\\p{L}{2,}(?::[0-9]+)?(?:/[\\s\\S]*)?$`, "u");
 // One label followed by ".eth", then an optional path.
-const ENS_NAME = new RegExp(`^(${LABEL}\\.eth)(/[\\s\\S]*)?$`, "i");
+const ENS_NAME = new RegExp(`^(${LABEL}\\.eth)(/[\\s\\S]*)?$`, "u");
 const SCHEMES = ["http://", "https://", "ipfs://", "ipns://"];
 
 /**
