@@ -1,8 +1,7 @@
 // The state providers every page can use, outermost first.
 import type { ReactNode } from "react";
 import { AuthProvider } from "./AuthProvider";
-import { EmotionProvider } from "./EmotionProvider";
-import { SearchProvider } from "./SearchProvider";
+import { EmotionProvider, SearchProvider } from "../../features/search";
 import { SettingsProvider } from "./SettingsProvider";
 import { ThemePaletteProvider } from "./ThemePaletteProvider";
 import { WalletProvider } from "./WalletProvider";

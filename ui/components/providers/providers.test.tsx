@@ -6,8 +6,7 @@ import { ColorSchemeProvider, useColorScheme } from "../frame/ColorSchemeProvide
 import { useFirebase } from "../frame/FirebaseProvider";
 import { AppProviders } from "./AppProviders";
 import { useAuth } from "./AuthProvider";
-import { useEmotion } from "./EmotionProvider";
-import { useSearch } from "./SearchProvider";
+import { useEmotion, useSearch } from "../../features/search";
 import { useSettings } from "./SettingsProvider";
 import { ThemePaletteProvider, useTheme } from "./ThemePaletteProvider";
 import { useWallet } from "./WalletProvider";
@@ -175,7 +174,7 @@ describe("provider hooks", () => {
         <All />
       </AppProviders>,
     );
-    expect(seen).toEqual({ uid: "mock-user-uid", appc: 100, showAds: false, emotion: "neutral" });
+    expect(seen).toEqual({ uid: "mock-user-uid", appc: 100, showAds: false, emotion: "" });
     view.unmount();
   });
 });

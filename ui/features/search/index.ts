@@ -4,3 +4,8 @@ export { classifyQueryDomain, DOMAIN_INFO, type QueryDomain } from "./queryDomai
 export { instantAnswer, type InstantAnswer } from "./instantAnswer";
 export { normalizeResults, type ShownResult } from "./normalize";
 export { searchServices, setSearchServices, type SearchServices } from "./services";
+export { SearchProvider, useSearch, type SearchValue } from "./SearchProvider";
+export { EmotionProvider, useEmotion } from "./EmotionProvider";
+export type { HistoryEntry, SearchOptions } from "./store";
+export type { AiSummary } from "./summary";
+export type { EntityProfile } from "./entityProfile";

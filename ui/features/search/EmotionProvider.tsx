@@ -1,7 +1,8 @@
 // The user's detected mood, sent along with searches and predictions.
 import { createContext, useContext, useMemo, useState, type ReactNode } from "react";
 
-interface EmotionValue {
+export interface EmotionValue {
+  /** A label such as "happy", "sad", "neutral" or "angry"; empty while none is known. */
   emotion: string;
   setEmotion: (emotion: string) => void;
 }
@@ -9,7 +10,7 @@ interface EmotionValue {
 const EmotionContext = createContext<EmotionValue | null>(null);
 
 export function EmotionProvider({ children }: { children: ReactNode }) {
-  const [emotion, setEmotion] = useState("neutral");
+  const [emotion, setEmotion] = useState("");
   const value = useMemo(() => ({ emotion, setEmotion }), [emotion]);
   return <EmotionContext.Provider value={value}>{children}</EmotionContext.Provider>;
 }

@@ -1,0 +1,86 @@
+// Search state shared by every page: results, summary, history and the running query.
+import { createContext, useContext, useMemo, useState, useSyncExternalStore } from "react";
+import type { ReactNode } from "react";
+import { fetchAiOverview, fetchTovrenNews, searchWeb } from "../../bridge/commands";
+import { createAggregator } from "./aggregator";
+import { createProfileLookup, type EntityProfile } from "./entityProfile";
+import { obtainResults } from "./results";
+import { searchServices } from "./services";
+import { createSearchStore, type SearchOptions, type SearchState, type SearchStore } from "./store";
+import { buildSummary } from "./summary";
+
+export interface SearchValue extends SearchState {
+  performSearch: (query: string, options?: SearchOptions) => Promise<void>;
+  getEntityProfile: (name: string, type: string) => Promise<EntityProfile | null>;
+  clearSearch: () => void;
+}
+
+interface Services {
+  store: SearchStore;
+  getEntityProfile: (name: string, type: string) => Promise<EntityProfile | null>;
+}
+
+function pageStorage(): Storage | null {
+  try {
+    return typeof localStorage === "undefined" ? null : localStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** The page's search services, wired to the bridge, the cloud and the public services. */
+export function createSearchServices(): Services {
+  const fetchFn = (input: string, init?: RequestInit) => fetch(input, init);
+  const aggregator = createAggregator({
+    fetch: fetchFn,
+    services: searchServices,
+    news: fetchTovrenNews,
+    now: Date.now,
+  });
+  const getEntityProfile = createProfileLookup(searchServices, fetchFn);
+  const store = createSearchStore({
+    obtain: (query) =>
+      obtainResults(query, {
+        searchWeb,
+        aggregate: aggregator.aggregate,
+        encyclopedia: searchServices().wikipedia,
+      }),
+    summarize: (query, results, entityType) =>
+      buildSummary(query, results, entityType, {
+        overview: fetchAiOverview,
+        profile: getEntityProfile,
+      }),
+    storage: pageStorage,
+    now: Date.now,
+  });
+  return { store, getEntityProfile };
+}
+
+const SearchContext = createContext<SearchValue | null>(null);
+
+export function SearchProvider({
+  children,
+  services,
+}: {
+  children: ReactNode;
+  services?: Services;
+}) {
+  const [own] = useState(() => services ?? createSearchServices());
+  const state = useSyncExternalStore(own.store.subscribe, own.store.getState, own.store.getState);
+  const value = useMemo<SearchValue>(
+    () => ({
+      ...state,
+      performSearch: own.store.performSearch,
+      clearSearch: own.store.clearSearch,
+      getEntityProfile: own.getEntityProfile,
+    }),
+    [state, own],
+  );
+  return <SearchContext.Provider value={value}>{children}</SearchContext.Provider>;
+}
+
+export function useSearch(): SearchValue {
+  const ctx = useContext(SearchContext);
+  if (!ctx) throw new Error("useSearch must be used within a SearchProvider");
+  return ctx;
+}
