@@ -1,7 +1,4 @@
-import { PlaceholderPage } from "../components/pages/PlaceholderPage";
+import { LandingPage } from "../features/landing";
 import { mountPage } from "./mount";
 
-mountPage(
-  "landing",
-  <PlaceholderPage title="Download Tovren">Editions for every platform.</PlaceholderPage>,
-);
+mountPage("landing", <LandingPage />);
