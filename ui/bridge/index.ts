@@ -3,7 +3,12 @@ export { invokeNative, isNativeShell, errorText } from "./native";
 export { cloudOrigin } from "./cloud";
 export { detectFormFactor, isDesktopNative, useFormFactor, type FormFactor } from "./formFactor";
 export * from "./commands";
-export { isolateInGhost, type GhostIsolation } from "./ghost";
+export {
+  askGhostGateway,
+  ghostFetchRaw,
+  GATEWAY_UNREACHABLE,
+  type GhostGatewayAnswer,
+} from "./ghost";
 export { speakText, generateImageUrl } from "./media";
 export type * from "./types";
 export * from "./events";
