@@ -1,0 +1,2 @@
+export { CookieVault } from "./CookieVault";
+export { HistoryTimeline } from "./HistoryTimeline";

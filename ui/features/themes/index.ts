@@ -1,0 +1,1 @@
+export { ThemeDialog } from "./ThemeDialog";

@@ -1,0 +1,2 @@
+export { vickreyClearing, ledgerTick, SPONSORS, type AttentionLedger } from "./ledger";
+export { WalletDialog } from "./WalletDialog";
