@@ -29,6 +29,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUN
 chmod 700 "$XDG_RUNTIME_DIR"
 
 suite "native suites (ctest)" ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
+suite "packaging (install tree, desktop entry, metainfo, man page)" "$root/tests/packaging/check.sh" "$build"
 suite "ui unit tests (vitest)" bash -c "cd '$root/ui' && npm test --silent"
 if (cd "$root/ui" && npm run 2>/dev/null | grep -q "^  e2e$"); then
   suite "ui page tests (playwright)" bash -c "cd '$root/ui' && npm run --silent e2e -- '$build/out'"

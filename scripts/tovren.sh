@@ -4,6 +4,7 @@
 #   scripts/tovren.sh run    install what is missing, build, launch the browser
 #   scripts/tovren.sh test   the same set-up, then every test suite
 #   scripts/tovren.sh build  the set-up and build only
+#   scripts/tovren.sh package  the set-up and build, then the Debian package in build/package/
 #
 # Runs as root or as a user with sudo. A second run rebuilds only what changed.
 set -euo pipefail
@@ -17,9 +18,10 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libbrotli-dev brotli libicu-dev libasio-dev librust-blake3-dev b3sum libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev ca-certificates
+  libgtest-dev libgmock-dev libbenchmark-dev ca-certificates librsvg2-bin
 )
-test_packages=(xvfb xauth xdotool imagemagick chromium clang)
+test_packages=(xvfb xauth xdotool imagemagick chromium clang
+  desktop-file-utils appstream man-db groff-base dpkg-dev lintian mmdebstrap)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -74,8 +76,15 @@ case "$mode" in
     build_all
     exec "$root/scripts/run-tests.sh" "$build"
     ;;
+  package)
+    install_missing "${packages[@]}" "${test_packages[@]}"
+    npm_deps
+    build_all
+    rm -f "$build"/package/*.deb
+    (cd "$build" && cpack -B "$build/package")
+    ;;
   *)
-    echo "usage: scripts/tovren.sh [run|test|build]" >&2
+    echo "usage: scripts/tovren.sh [run|test|build|package]" >&2
     exit 2
     ;;
 esac

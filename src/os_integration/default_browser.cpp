@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <thread>
 #include <vector>
 
+#include "os_integration/default_browser_entry.hpp"
 #include "os_integration/os_integration.hpp"
 
 extern char** environ;
@@ -132,7 +134,7 @@ struct FdCloser {
 // sees half an entry. Returns the system's description of a failure.
 Result<void> write_file_atomically(const std::string& dir, const std::string& path, const std::string& content) {
   if (!make_dirs(dir)) return Error{std::strerror(errno)};
-  std::string tmp = dir + "/.tovren-browser.desktop.XXXXXX";
+  std::string tmp = dir + "/." + std::string(kDesktopEntryName) + ".XXXXXX";
   FdCloser file{::mkstemp(tmp.data())};
   if (file.fd < 0) return Error{std::strerror(errno)};
   auto fail = [&tmp](int err) -> Result<void> {
@@ -156,6 +158,51 @@ Result<void> write_file_atomically(const std::string& dir, const std::string& pa
   file.fd = -1;
   if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
   return {};
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Up to `limit` bytes of a file; a desktop entry is a few hundred.
+std::string read_head(const std::string& path, std::size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text(limit, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(limit));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+bool has_line(std::string_view text, std::string_view line) {
+  for (std::size_t pos = 0; pos <= text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    if (text.substr(pos, end - pos) == line) return true;
+    pos = end + 1;
+  }
+  return false;
+}
+
+// "/usr/share/" and "/usr/share" name the same folder.
+std::string_view without_trailing_slashes(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return path;
+}
+
+// A per-user entry of ours that would hide the installed one goes; anything else stays.
+void remove_per_user_entry(const std::optional<std::string>& applications_dir) {
+  if (!applications_dir) return;
+  const std::string path = *applications_dir + "/" + std::string(kDesktopEntryName);
+  if (is_regular_file(path) && has_line(read_head(path, 64 * 1024), kPerUserMarker)) ::unlink(path.c_str());
+}
+
+// xdg-mime for both schemes; both are always attempted, one failing does not skip the other.
+bool make_handler_for_web_addresses() {
+  const std::string entry(kDesktopEntryName);
+  bool http = run_to_success({"xdg-mime", "default", entry, "x-scheme-handler/http"});
+  bool https = run_to_success({"xdg-mime", "default", entry, "x-scheme-handler/https"});
+  return http && https;
 }
 
 }  // namespace
@@ -183,10 +230,37 @@ RegistrationTarget RegistrationTarget::for_this_process() {
   if (n > 0 && static_cast<std::size_t>(n) < exe.size()) {
     exe.resize(static_cast<std::size_t>(n));
     target.executable = search::decode_utf8_lossy(exe);
+    target.installed_entry = installed_entry_for(exe, non_empty_env("XDG_DATA_DIRS"));
   } else {
     target.executable = "tovren-browser";
   }
   return target;
+}
+
+std::optional<std::string> installed_entry_for(std::string_view executable,
+                                               std::optional<std::string_view> xdg_data_dirs) {
+  std::size_t slash = executable.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  std::string_view bin = executable.substr(0, slash);
+  std::size_t bin_slash = bin.rfind('/');
+  if (bin_slash == std::string_view::npos || bin.substr(bin_slash + 1) != "bin") return std::nullopt;
+  const std::string share = std::string(bin.substr(0, bin_slash)) + "/share";
+
+  // XDG Base Directory Specification: an unset or empty XDG_DATA_DIRS means
+  // "/usr/local/share/:/usr/share/"; entries that are not absolute are ignored.
+  std::string_view dirs = xdg_data_dirs && !xdg_data_dirs->empty() ? *xdg_data_dirs : "/usr/local/share/:/usr/share/";
+  bool listed = false;
+  for (std::size_t pos = 0; pos <= dirs.size() && !listed;) {
+    std::size_t end = dirs.find(':', pos);
+    if (end == std::string_view::npos) end = dirs.size();
+    std::string_view dir = dirs.substr(pos, end - pos);
+    listed = !dir.empty() && dir.front() == '/' && without_trailing_slashes(dir) == share;
+    pos = end + 1;
+  }
+  if (!listed) return std::nullopt;
+  std::string entry = share + "/applications/" + std::string(kDesktopEntryName);
+  if (!is_regular_file(entry)) return std::nullopt;
+  return entry;
 }
 
 // freedesktop.org Desktop Entry format, section "The Exec key": inside a double-quoted
@@ -194,7 +268,7 @@ RegistrationTarget RegistrationTarget::for_this_process() {
 // '%' is written "%%". The value as a whole then follows the string escapes ("\\", "\n",
 // "\t", "\r"), which are undone first when the file is read, so every quoting backslash is
 // itself doubled.
-std::string desktop_exec_line(std::string_view executable) {
+static std::string quote_exec_program(std::string_view executable) {
   std::string quoted = "\"";
   for (char c : executable) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
@@ -221,49 +295,70 @@ std::string desktop_exec_line(std::string_view executable) {
         value += c;
     }
   }
-  return value + " %u";
+  return value;
 }
 
+std::string desktop_exec_line(std::string_view executable) { return quote_exec_program(executable) + " %U"; }
+
 std::string desktop_entry(std::string_view executable) {
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Version=1.0\n"
-         "Name=Tovren Keelstone Browser\n"
-         "GenericName=Web Browser\n"
-         "Exec=" +
-         desktop_exec_line(executable) +
-         "\n"
-         "Terminal=false\n"
-         "StartupNotify=true\n"
-         "Categories=Network;WebBrowser;\n"
-         "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n";
+  // The installed entry starts the program found on PATH ("Exec=tovren-browser %U"); this one
+  // starts `executable` with the same arguments, in the main group and in every action.
+  const std::string program = quote_exec_program(executable);
+  std::string out;
+  std::string_view text = kInstalledDesktopEntry;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (line.starts_with("Exec=")) {
+      std::string_view args = line.substr(5);
+      std::size_t blank = args.find(' ');
+      out += "Exec=" + program + std::string(blank == args.npos ? "" : args.substr(blank));
+    } else {
+      out += line;
+    }
+    out += '\n';
+    if (line == "[Desktop Entry]") out += std::string(kPerUserMarker) + "\n";
+    pos = end + 1;
+  }
+  return out;
 }
 
 DefaultBrowserRegistration register_default_browser(const RegistrationTarget& target) {
   DefaultBrowserRegistration result;
-  if (!target.applications_dir) {
-    result.message = "Nothing was registered because neither XDG_DATA_HOME nor HOME tells where desktop entries go.";
-    return result;
-  }
-  const std::string path = *target.applications_dir + "/" + std::string(kDesktopEntryName);
-  if (auto written = write_file_atomically(*target.applications_dir, path, desktop_entry(target.executable));
-      !written) {
-    result.message = "Nothing was registered because " + path + " could not be written: " + written.error() + ".";
-    return result;
+  std::string path;
+  if (target.installed_entry) {
+    // The installed entry already says everything; a per-user copy would only show twice.
+    path = *target.installed_entry;
+    remove_per_user_entry(target.applications_dir);
+  } else {
+    if (!target.applications_dir) {
+      result.message = "Nothing was registered because neither XDG_DATA_HOME nor HOME tells where desktop entries go.";
+      return result;
+    }
+    path = *target.applications_dir + "/" + std::string(kDesktopEntryName);
+    if (auto written = write_file_atomically(*target.applications_dir, path, desktop_entry(target.executable));
+        !written) {
+      result.message = "Nothing was registered because " + path + " could not be written: " + written.error() + ".";
+      return result;
+    }
   }
 
-  const std::string entry(kDesktopEntryName);
-  // Both handlers are always attempted; one failing does not skip the other.
-  bool http = run_to_success({"xdg-mime", "default", entry, "x-scheme-handler/http"});
-  bool https = run_to_success({"xdg-mime", "default", entry, "x-scheme-handler/https"});
-  result.registered = http && https;
+  result.registered = make_handler_for_web_addresses();
   result.opened_os_settings = open_default_apps_settings();
 
   const std::string settings = result.opened_os_settings ? " and opened the desktop's default-applications settings."
                                                          : ", and no default-applications settings could be opened.";
-  result.message = result.registered
-                       ? "Registered " + path + " as the http and https handler with xdg-mime" + settings
-                       : "Wrote " + path + " but xdg-mime could not make it the http and https handler" + settings;
+  if (target.installed_entry) {
+    result.message =
+        result.registered
+            ? "Registered the installed " + path + " as the http and https handler with xdg-mime" + settings
+            : "Found the installed " + path + " but xdg-mime could not make it the http and https handler" + settings;
+  } else {
+    result.message = result.registered
+                         ? "Registered " + path + " as the http and https handler with xdg-mime" + settings
+                         : "Wrote " + path + " but xdg-mime could not make it the http and https handler" + settings;
+  }
   return result;
 }
 

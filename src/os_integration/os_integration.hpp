@@ -49,10 +49,14 @@ void verify_ota_manifest(search::HttpClient& http, std::string manifest_url,
 
 // ---- Default-browser registration (freedesktop) ----
 
-inline constexpr std::string_view kDesktopEntryName = "tovren-browser.desktop";
+// The desktop entry's file name: the application id, as desktops match windows to entries by it.
+inline constexpr std::string_view kDesktopEntryName = "org.tovren.Browser.desktop";
+// The line that marks a per-user entry as written by the registration, so that an installed
+// browser may remove it again: left in place it would hide the installed entry.
+inline constexpr std::string_view kPerUserMarker = "X-Tovren-Per-User=true";
 
 struct DefaultBrowserRegistration {
-  bool registered = false;          // entry written and accepted as the http and https handler
+  bool registered = false;          // an entry is in place and accepted as the http and https handler
   bool opened_os_settings = false;  // a default-applications settings tool was started
   std::string message;
 
@@ -60,25 +64,38 @@ struct DefaultBrowserRegistration {
 };
 
 struct RegistrationTarget {
-  // Folder the desktop entry goes into ($XDG_DATA_HOME/applications); nullopt when neither
-  // XDG_DATA_HOME nor HOME says where that is.
+  // Folder the per-user desktop entry goes into ($XDG_DATA_HOME/applications); nullopt when
+  // neither XDG_DATA_HOME nor HOME says where that is.
   std::optional<std::string> applications_dir;
-  // Path of the browser executable written into the entry's Exec line.
+  // Path of the browser executable written into a per-user entry's Exec lines.
   std::string executable;
+  // The desktop entry installed beside the executable (<prefix>/share/applications), when the
+  // program runs from an installed prefix whose entries the desktop reads. Registration then
+  // uses it and writes no per-user entry.
+  std::optional<std::string> installed_entry;
 
-  // $XDG_DATA_HOME (else $HOME/.local/share) and /proc/self/exe of the running process.
+  // $XDG_DATA_HOME (else $HOME/.local/share), /proc/self/exe and $XDG_DATA_DIRS of the
+  // running process.
   static RegistrationTarget for_this_process();
 };
 
-// The Exec value that starts `executable` with one URL: the path quoted and escaped by the
-// Desktop Entry rules, then "%u".
+// The installed desktop entry for `executable`: <prefix>/share/applications/<entry> when the
+// executable is <prefix>/bin/<name>, that entry is a file, and <prefix>/share is one of
+// `xdg_data_dirs` (colon-separated; unset or empty means "/usr/local/share:/usr/share").
+[[nodiscard]] std::optional<std::string> installed_entry_for(std::string_view executable,
+                                                             std::optional<std::string_view> xdg_data_dirs);
+
+// The Exec value that starts `executable` with the addresses it is handed: the path quoted and
+// escaped by the Desktop Entry rules, then "%U".
 [[nodiscard]] std::string desktop_exec_line(std::string_view executable);
-// The whole desktop entry file for `executable`.
+// The per-user desktop entry for `executable`: the installed entry with every Exec line
+// starting that path instead of the program found on PATH, and the per-user marker.
 [[nodiscard]] std::string desktop_entry(std::string_view executable);
 
-// Writes the desktop entry, makes it the http and https handler with xdg-mime, and opens the
-// desktop's default-applications settings when such a tool is installed. Never fails: the
-// record says what happened.
+// Makes the browser the http and https handler with xdg-mime and opens the desktop's
+// default-applications settings when such a tool is installed. An installed browser registers
+// its installed entry (removing a per-user entry an earlier registration left); otherwise the
+// per-user entry is written first. Never fails: the record says what happened.
 [[nodiscard]] DefaultBrowserRegistration register_default_browser(const RegistrationTarget& target);
 
 }  // namespace tovren::os_integration

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "os_integration/default_browser_entry.hpp"
 #include "os_integration/os_integration.hpp"
 
 namespace fs = std::filesystem;
@@ -35,7 +37,7 @@ class ScopedEnv {
 };
 
 // What a desktop reads back from an Exec value: first the string escapes, then the quoting
-// rules of the Exec key, then the field codes (%u replaced by `url`, %% by %).
+// rules of the Exec key, then the field codes (%u and %U replaced by `url`, %% by %).
 std::vector<std::string> desktop_argv(const std::string& exec, const std::string& url) {
   std::string unescaped;
   for (std::size_t i = 0; i < exec.size(); ++i) {
@@ -76,7 +78,7 @@ std::vector<std::string> desktop_argv(const std::string& exec, const std::string
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (a[i] == '%' && i + 1 < a.size()) {
         char code = a[++i];
-        out += code == 'u' ? url : code == '%' ? "%" : "";
+        out += code == 'u' || code == 'U' ? url : code == '%' ? "%" : "";
       } else {
         out += a[i];
       }
@@ -116,8 +118,10 @@ class Registration : public ::testing::Test {
     fs::permissions(p, fs::perms::owner_all);
   }
   std::string log(const std::string& tool) const { return slurp(root_ / (tool + ".log")); }
-  RegistrationTarget target() const { return {(root_ / "data/applications").string(), "/opt/tovren/tovren-browser"}; }
-  fs::path entry() const { return root_ / "data/applications/tovren-browser.desktop"; }
+  RegistrationTarget target() const {
+    return {(root_ / "data/applications").string(), "/opt/tovren/tovren-browser", std::nullopt};
+  }
+  fs::path entry() const { return root_ / "data/applications/org.tovren.Browser.desktop"; }
 
   fs::path root_;
   std::optional<ScopedEnv> path_;
@@ -130,13 +134,13 @@ TEST(DesktopExec, QuotesThePathSoNothingEscapesTheArgument) {
     std::string path;
     std::string exec;  // exact Exec value where it is worth spelling out; empty to skip
   } cases[] = {
-      {"/usr/bin/tovren-browser", R"("/usr/bin/tovren-browser" %u)"},
-      {"/opt/My Apps/tovren", R"("/opt/My Apps/tovren" %u)"},
+      {"/usr/bin/tovren-browser", R"("/usr/bin/tovren-browser" %U)"},
+      {"/opt/My Apps/tovren", R"("/opt/My Apps/tovren" %U)"},
       // Both quoting levels show: \" for the quote, and every quoting backslash doubled.
-      {"/x/a\"b", R"("/x/a\\"b" %u)"},
-      {"/x/$HOME`id`", R"("/x/\\$HOME\\`id\\`" %u)"},
-      {"/x/back\\slash", R"("/x/back\\\\slash" %u)"},
-      {"/x/100%u/%f", R"("/x/100%%u/%%f" %u)"},
+      {"/x/a\"b", R"("/x/a\\"b" %U)"},
+      {"/x/$HOME`id`", R"("/x/\\$HOME\\`id\\`" %U)"},
+      {"/x/back\\slash", R"("/x/back\\\\slash" %U)"},
+      {"/x/100%u/%f", R"("/x/100%%u/%%f" %U)"},
       // A path dressed as a file URL or carrying its own quotes and field codes stays one argument.
       {"file:///tmp/\" %u \"--evil", ""},
       {"/x/\"; rm -rf ~; \"", ""},
@@ -160,22 +164,26 @@ TEST_F(Registration, WritesEntryRegistersBothSchemesAndOpensSettings) {
   tool("gnome-control-center", 0);
   DefaultBrowserRegistration r = register_default_browser(target());
 
-  EXPECT_EQ(slurp(entry()),
-            "[Desktop Entry]\n"
-            "Type=Application\n"
-            "Version=1.0\n"
-            "Name=Tovren Keelstone Browser\n"
-            "GenericName=Web Browser\n"
-            "Exec=\"/opt/tovren/tovren-browser\" %u\n"
-            "Terminal=false\n"
-            "StartupNotify=true\n"
-            "Categories=Network;WebBrowser;\n"
-            "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\n");
+  // The installed entry, line for line, but starting this executable and marked as ours.
+  const std::string written = slurp(entry());
+  EXPECT_EQ(written, desktop_entry("/opt/tovren/tovren-browser"));
+  std::istringstream installed{std::string(kInstalledDesktopEntry)}, per_user{written};
+  std::string want, got;
+  std::getline(per_user, got);
+  std::getline(installed, want);
+  EXPECT_EQ(got, want);
+  std::getline(per_user, got);
+  EXPECT_EQ(got, kPerUserMarker);
+  while (std::getline(installed, want)) {
+    ASSERT_TRUE(std::getline(per_user, got));
+    EXPECT_EQ(got, want.starts_with("Exec=") ? "Exec=\"/opt/tovren/tovren-browser\" %U" : want);
+  }
+  EXPECT_FALSE(std::getline(per_user, got)) << got;
   EXPECT_EQ(fs::status(entry()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(log("xdg-mime"),
-            "default\ntovren-browser.desktop\nx-scheme-handler/http\n"
-            "default\ntovren-browser.desktop\nx-scheme-handler/https\n");
+            "default\norg.tovren.Browser.desktop\nx-scheme-handler/http\n"
+            "default\norg.tovren.Browser.desktop\nx-scheme-handler/https\n");
   EXPECT_EQ(log("gnome-control-center"), "default-apps\n");
   EXPECT_EQ(
       r.to_json().dump(),
@@ -186,7 +194,7 @@ TEST_F(Registration, WritesEntryRegistersBothSchemesAndOpensSettings) {
   RegistrationTarget moved = target();
   moved.executable = "/new place/tovren";
   EXPECT_TRUE(register_default_browser(moved).registered);
-  EXPECT_NE(slurp(entry()).find("Exec=\"/new place/tovren\" %u\n"), std::string::npos);
+  EXPECT_NE(slurp(entry()).find("Exec=\"/new place/tovren\" %U\n"), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(entry().parent_path()), fs::directory_iterator()), 1);
 }
 
@@ -223,7 +231,7 @@ TEST_F(Registration, UnwritableFolderRegistersNothing) {
       << r.message;
   EXPECT_FALSE(fs::exists(root_ / "xdg-mime.log"));  // nothing half-registered
 
-  auto nowhere = register_default_browser({std::nullopt, "/x"});
+  auto nowhere = register_default_browser({std::nullopt, "/x", std::nullopt});
   EXPECT_FALSE(nowhere.registered);
   EXPECT_FALSE(nowhere.message.empty());
 }
@@ -245,4 +253,78 @@ TEST(RegistrationTarget, FolderFromXdgDataHomeOrHome) {
   EXPECT_FALSE(t.applications_dir.has_value());
   // The running program's own path.
   EXPECT_EQ(t.executable, fs::canonical("/proc/self/exe").string());
+}
+
+TEST(InstalledEntry, OnlyForAnInstalledPrefixTheDesktopReads) {
+  char tmpl[] = "/tmp/tovren-prefix-XXXXXX";
+  const fs::path root = mkdtemp(tmpl);
+  const std::string prefix = (root / "usr").string(), share = prefix + "/share";
+  fs::create_directories(prefix + "/bin");
+  fs::create_directories(share + "/applications");
+  std::ofstream(share + "/applications/org.tovren.Browser.desktop") << kInstalledDesktopEntry;
+  fs::create_directories(root / "build/bin");
+  fs::create_directories(root / "odd/bin/share/applications/org.tovren.Browser.desktop");  // a folder
+  const std::string exe = prefix + "/bin/tovren-browser";
+  const std::optional<std::string> installed = share + "/applications/org.tovren.Browser.desktop";
+
+  struct Case {
+    std::string executable;
+    std::optional<std::string> data_dirs;
+    std::optional<std::string> expected;
+    const char* why;
+  } cases[] = {
+      {exe, "/usr/local/share:" + share, installed, "listed among the data folders"},
+      {exe, share + "//:/usr/share", installed, "trailing slashes name the same folder"},
+      {exe, "/usr/local/share:/usr/share", std::nullopt,
+       "prefix not read by the desktop: its entry would not be found"},
+      {exe, "usr/share:" + share.substr(1), std::nullopt, "relative folders do not count"},
+      {exe, std::nullopt, std::nullopt, "default folders /usr/local/share and /usr/share only"},
+      {(root / "build/bin/tovren-browser").string(), (root / "build/share").string(), std::nullopt,
+       "a build folder has no installed entry"},
+      {(root / "odd/bin/bin/tovren-browser").string(), (root / "odd/bin/share").string(), std::nullopt,
+       "the entry must be a file"},
+      {prefix + "/libexec/tovren-browser", share, std::nullopt, "not in a bin folder"},
+      {"tovren-browser", share, std::nullopt, "no folder at all"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(installed_entry_for(c.executable, c.data_dirs), c.expected) << c.why;
+  }
+  fs::remove_all(root);
+}
+
+TEST_F(Registration, InstalledBrowserRegistersItsInstalledEntry) {
+  tool("xdg-mime", 0);
+  const fs::path installed = root_ / "usr/share/applications/org.tovren.Browser.desktop";
+  fs::create_directories(installed.parent_path());
+  std::ofstream(installed) << kInstalledDesktopEntry;
+  RegistrationTarget t = target();
+  t.installed_entry = installed.string();
+
+  // A per-user entry an earlier registration wrote would hide the installed one: it goes.
+  EXPECT_TRUE(register_default_browser(target()).registered);
+  ASSERT_TRUE(fs::exists(entry()));
+  DefaultBrowserRegistration r = register_default_browser(t);
+  EXPECT_TRUE(r.registered);
+  EXPECT_FALSE(fs::exists(entry()));
+  EXPECT_EQ(log("xdg-mime"), std::string() +
+                                 "default\norg.tovren.Browser.desktop\nx-scheme-handler/http\n"
+                                 "default\norg.tovren.Browser.desktop\nx-scheme-handler/https\n"
+                                 "default\norg.tovren.Browser.desktop\nx-scheme-handler/http\n"
+                                 "default\norg.tovren.Browser.desktop\nx-scheme-handler/https\n");
+  EXPECT_EQ(r.message, "Registered the installed " + installed.string() +
+                           " as the http and https handler with xdg-mime, and no default-applications settings "
+                           "could be opened.");
+
+  // An entry of that name the user made is theirs: it stays, and nothing is written.
+  std::ofstream(entry()) << "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine %U\n";
+  EXPECT_TRUE(register_default_browser(t).registered);
+  EXPECT_EQ(slurp(entry()), "[Desktop Entry]\nType=Application\nName=Mine\nExec=mine %U\n");
+
+  // No per-user folder is needed at all, and a failing xdg-mime is reported as such.
+  fs::remove(root_ / "bin/xdg-mime");
+  t.applications_dir.reset();
+  DefaultBrowserRegistration failed = register_default_browser(t);
+  EXPECT_FALSE(failed.registered);
+  EXPECT_EQ(failed.message.rfind("Found the installed " + installed.string() + " but xdg-mime could not", 0), 0u)
+      << failed.message;
 }

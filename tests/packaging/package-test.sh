@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Debian package, end to end: build it (or take the one given), check it with lintian,
+# install it into a fresh Debian 12 root made from the Debian archive, and in that root run
+# `tovren-browser --version` and start the browser from its desktop entry under Xvfb
+# (in-root.sh).
+#   tests/packaging/package-test.sh [PACKAGE.deb]
+# Needs root (or sudo), mmdebstrap and lintian, and reaches the Debian archive; it takes a few
+# minutes, so it is not part of the test command.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+project="$(cd "$here/../.." && pwd)"
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+if [ $# -ge 1 ]; then
+  deb="$(realpath "$1")"
+else
+  "$project/scripts/tovren.sh" package
+  deb="$(ls "$project"/build/package/tovren-browser_*_amd64.deb)"
+fi
+version="$(sed -n 's/^project(tovren_browser VERSION \([0-9.]*\).*/\1/p' "$project/CMakeLists.txt")"
+echo "== package: $deb"
+dpkg-deb --info "$deb" | sed -n '/^ Package:/,$p'
+
+echo "== no maintainer scripts: the package writes nothing but its own files"
+scripts="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(pre|post)(inst|rm)$|config$' || true)"
+[ -z "$scripts" ] || {
+  echo "maintainer scripts found: $scripts" >&2
+  exit 1
+}
+
+echo "== lintian (fails on errors)"
+lintian --fail-on error --display-info "$deb"
+
+echo "== fresh Debian 12 root with the package and its dependencies"
+root="$(mktemp -d /tmp/tovren-package-root.XXXXXX)"
+trap 'as_root rm -rf "$root"' EXIT
+# The checks run inside the root (in-root.sh), with its /proc, /sys and /dev mounted by
+# mmdebstrap. The X server, xdotool and D-Bus are there only to start the browser the way a
+# desktop does.
+as_root mmdebstrap --mode=root --variant=apt --quiet \
+  --include="$deb" --include=xvfb,xauth,xdotool,dbus \
+  --customize-hook="copy-in $here/in-root.sh /tmp" \
+  --customize-hook='chroot "$1" sh /tmp/in-root.sh' \
+  --customize-hook="copy-out /tmp/results $root" \
+  bookworm "$root/fs" http://deb.debian.org/debian
+results="$root/results"
+
+echo "== tovren-browser --version in the fresh root"
+cat "$results/version.txt"
+[ ! -s "$results/problems.txt" ] || {
+  cat "$results/problems.txt" >&2
+  exit 1
+}
+[ "$(cat "$results/version.txt")" = "Tovren Browser $version" ] || {
+  echo "expected 'Tovren Browser $version'" >&2
+  exit 1
+}
+echo "== started from its desktop entry's Exec line under Xvfb"
+grep -qx started "$results/window.txt" 2>/dev/null || {
+  cat "$results/start.log" >&2
+  echo "no window titled 'Tovren Browser' appeared" >&2
+  exit 1
+}
+echo "package test: lintian clean of errors, installed on a fresh Debian 12, runs and starts from its desktop entry"
