@@ -19,9 +19,10 @@ else
   "$project/scripts/tovren.sh" package
   deb="$(ls "$project"/build/package/tovren-browser_*_amd64.deb)"
 fi
+cd /  # lintian and mmdebstrap need a working folder that stays
 version="$(sed -n 's/^project(tovren_browser VERSION \([0-9.]*\).*/\1/p' "$project/CMakeLists.txt")"
 echo "== package: $deb"
-dpkg-deb --info "$deb" | sed -n '/^ Package:/,$p'
+dpkg-deb --field "$deb"
 
 echo "== no maintainer scripts: the package writes nothing but its own files"
 scripts="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(pre|post)(inst|rm)$|config$' || true)"
