@@ -1,0 +1,1 @@
+export { MediaDock } from "./MediaDock";
