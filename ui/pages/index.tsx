@@ -1,4 +1,4 @@
-import { BrowserPage } from "../components/browser/BrowserPage";
+import { BrowserPage } from "../features/browser";
 import { mountPage } from "./mount";
 import "./browserPlugins";
 

@@ -12,11 +12,14 @@
 //
 // Registrations live in each feature's `plugin.ts`/`plugin.tsx`, which the browser entry pages
 // load; a feature never needs to edit this one.
+export { BrowserPage } from "./BrowserPage";
 export {
   registerOverlay,
   registerSearchView,
   registerGhostView,
   registerSidePanel,
+  registerAutofill,
+  type AutofillCredential,
   type OverlayContext,
   type OverlayDefinition,
   type SearchViewContext,

@@ -160,3 +160,26 @@ export const sidePanels = new Registry<ContentViewDefinition<SidePanelContext>>(
 export function registerSidePanel(render: (ctx: SidePanelContext) => ReactNode): () => void {
   return sidePanels.register({ id: "sidepanel", render });
 }
+
+// ---- Address field autofill -----------------------------------------------------------------
+
+/** A saved login offered by the address field's "Autofill" button. */
+export interface AutofillCredential {
+  id: string;
+  domain: string;
+  username: string;
+  secretPassword: string;
+  totpSecret?: string;
+}
+
+export const autofillHandlers = new Registry<{
+  id: string;
+  run: (credential: AutofillCredential, pageUrl: string) => void | Promise<void>;
+}>();
+
+/** What the "Autofill" button does (the vault verifies the passkey, copies, shows the code). */
+export function registerAutofill(
+  run: (credential: AutofillCredential, pageUrl: string) => void | Promise<void>,
+): () => void {
+  return autofillHandlers.register({ id: "autofill", run });
+}

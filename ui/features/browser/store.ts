@@ -58,6 +58,7 @@ import {
   type TabsState,
   type WorkspaceId,
 } from "./model";
+import { autofillHandlers, type AutofillCredential } from "./plugins";
 import {
   addStrippedParams,
   finishDuressScrub,
@@ -150,6 +151,12 @@ export const DECOY_URL = "https://science.nasa.gov/mission/webb/";
 const LOADING_MS = 650;
 const RELOAD_MS = 600;
 const SCAN_DEMO_MS = 450;
+
+/** The platform's "beforeinstallprompt" event, kept until the user asks to install. */
+export interface DeferredInstallPrompt {
+  prompt: () => Promise<unknown>;
+}
+let installPrompt: DeferredInstallPrompt | null = null;
 
 // ---- The store ------------------------------------------------------------------------------
 
@@ -757,8 +764,36 @@ export const browser = {
     set((s) => ({ permissions: s.permissions.filter((p) => p.id !== id) }));
   },
 
-  setInstallAvailable(available: boolean): void {
-    set({ installAvailable: available });
+  /** Holds the platform's deferred install prompt (outside the installed state). */
+  holdInstallPrompt(prompt: DeferredInstallPrompt | null): void {
+    installPrompt = prompt;
+    set({ installAvailable: prompt !== null });
+  },
+
+  async promptInstall(): Promise<void> {
+    const prompt = installPrompt;
+    if (!prompt) return;
+    browser.holdInstallPrompt(null);
+    try {
+      await prompt.prompt();
+    } catch {
+      // dismissed or refused
+    }
+  },
+
+  /** The address field's "Autofill": the vault's handler, else the password to the clipboard. */
+  async autofill(credential: AutofillCredential): Promise<void> {
+    const tab = activeTab(state.tabs);
+    const handler = autofillHandlers.list()[0];
+    if (handler) {
+      await handler.run(credential, tab?.url ?? "");
+      return;
+    }
+    try {
+      await navigator.clipboard.writeText(credential.secretPassword);
+    } catch {
+      // no clipboard
+    }
   },
 
   // ---- Wipe and duress ----------------------------------------------------------------------
