@@ -1,6 +1,7 @@
 // The agent cockpit: what other features may use of it.
 export {
   DEFAULT_SKILLS,
+  DEFAULT_SKILL_STEPS,
   SKILLS_KEY,
   loadSkills,
   localDate,
