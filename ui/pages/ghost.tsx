@@ -1,9 +1,4 @@
-import { PlaceholderPage } from "../components/pages/PlaceholderPage";
+import { GhostPage } from "../features/ghost";
 import { mountPage } from "./mount";
 
-mountPage(
-  "ghost",
-  <PlaceholderPage title="Air-Gap Ghost Reader">
-    Pages open here disarmed: no scripts, no cookies.
-  </PlaceholderPage>,
-);
+mountPage("ghost", <GhostPage />);
