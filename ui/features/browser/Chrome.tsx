@@ -244,9 +244,15 @@ export function NavBar() {
       >
         →
       </Btn>
-      <Btn label="Reload Active View" onClick={() => browser.reload()}>
-        ⟳
-      </Btn>
+      {isWeb && !tab.isGhostMode && tab.isLoading ? (
+        <Btn label="Stop Loading" onClick={() => browser.stop()}>
+          ✕
+        </Btn>
+      ) : (
+        <Btn label="Reload Active View" onClick={() => browser.reload()}>
+          ⟳
+        </Btn>
+      )}
       <Btn label="Search" onClick={() => browser.openOwnView("search")}>
         🔍
       </Btn>

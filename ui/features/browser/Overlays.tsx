@@ -211,6 +211,12 @@ function paletteActions(registered: readonly OverlayDefinition[]): Action[] {
       run: overlay("wallet"),
     },
     {
+      id: "ghost",
+      title: "Toggle Ghost Air-Gap Default",
+      subtitle: "Typed addresses open disarmed, or raw",
+      run: () => browser.toggleGhostDefault(),
+    },
+    {
       id: "split",
       title: "Toggle Dual Split-Screen Workspace",
       run: () => browser.toggleSplit(),

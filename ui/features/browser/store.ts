@@ -15,6 +15,7 @@ import {
   isDesktopNative,
   nukeBrowsingSession,
   reloadTabWebview,
+  stopTab,
   zeroizeArena,
   type DownloadEvent,
   type NativeTelemetry,
@@ -506,6 +507,13 @@ export const browser = {
     if (tab.mode === "webview") void reloadTabWebview(tab.id);
     else if (tab.query) set((s) => ({ searchRun: s.searchRun + 1 }));
     clearLoadingLater(tab.id, RELOAD_MS);
+  },
+
+  stop(): void {
+    const tab = activeTab(state.tabs);
+    if (!tab) return;
+    void stopTab(tab.id);
+    setTabs((t) => updateTab(t, tab.id, { isLoading: false }));
   },
 
   /** The error card's "Try Again". */
