@@ -65,12 +65,10 @@ export function SidePanel(props: SidePanelProps) {
 
   return (
     <aside
-      data-testid="side-panel"
+      data-testid="ai-panel"
+      data-layout={phone ? "phone" : "desktop"}
       aria-label="AI side panel"
-      className={
-        "flex h-full flex-col overflow-hidden border-l border-border bg-card text-card-foreground " +
-        (phone ? "w-full" : "w-[380px] min-w-[320px]")
-      }
+      className="flex h-full w-full flex-col overflow-hidden bg-card text-card-foreground"
     >
       <header className="flex items-center gap-2 border-b border-border px-3 py-2">
         <div className="flex min-w-0 flex-1 flex-col">

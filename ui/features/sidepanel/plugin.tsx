@@ -18,7 +18,7 @@ function ConnectedPanel({ ctx }: { ctx: SidePanelContext }) {
   const audit = useBrowser((s) => s.audit);
   const formFactor = useFormFactor();
   return (
-    <Suspense fallback={<aside data-testid="side-panel-loading" className="w-[380px]" />}>
+    <Suspense fallback={<p className="p-3 text-xs opacity-70">Loading the AI panel...</p>}>
       <SidePanel
         activeTab={ctx.activeTab}
         visibleTabs={ctx.visibleTabs}
