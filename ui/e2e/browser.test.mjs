@@ -191,7 +191,7 @@ describe("native placement", () => {
     await withPage(
       async (page) => {
         await typeAddress(page, "https://example.net/");
-        await page.getByTestId("ghost-loading").waitFor();
+        await page.getByTestId("ghost-view").waitFor();
         await settledOn(page, "hide_all_tab_webviews");
         assert.deepEqual(await calls(page, "sync_tab_webview"), []);
         await page.getByRole("button", { name: "Air-Gap ON (Switch to Raw)" }).click();
