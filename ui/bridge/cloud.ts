@@ -4,6 +4,8 @@
 /** Origin of the cloud service, fixed at build time. */
 export const cloudOrigin: string = __TOVREN_CLOUD_ORIGIN__.replace(/\/+$/, "");
 
+export const CLOUD_TIMEOUT_MS = 10_000;
+
 /** An answer of the cloud service: its status and its body read as JSON (null when not JSON). */
 export interface CloudAnswer {
   ok: boolean;
@@ -13,7 +15,11 @@ export interface CloudAnswer {
 
 /** Sends one request to the cloud origin; throws only when the request itself fails. */
 export async function cloudRequest(path: string, init?: RequestInit): Promise<CloudAnswer> {
-  const response = await fetch(cloudOrigin + path, init);
+  // Never wait on the cloud for ever: without a signal of the caller's, give up after 10 s.
+  const response = await fetch(cloudOrigin + path, {
+    ...init,
+    signal: init?.signal ?? AbortSignal.timeout(CLOUD_TIMEOUT_MS),
+  });
   let body: unknown;
   try {
     body = await response.json();

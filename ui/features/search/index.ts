@@ -9,3 +9,6 @@ export { EmotionProvider, useEmotion } from "./EmotionProvider";
 export type { HistoryEntry, SearchOptions } from "./store";
 export type { AiSummary } from "./summary";
 export type { EntityProfile } from "./entityProfile";
+export { SearchView, type SearchViewProps } from "./SearchView";
+export { SearchHome } from "./SearchHome";
+export { FinanceView, MapsView } from "./OwnViews";
