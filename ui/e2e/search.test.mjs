@@ -1,0 +1,195 @@
+// The search views in a real browser, inside a small stand-in for the browser page (address
+// field, the tab's query and run counter, the window address), with a mock native bridge and a
+// mock cloud. Nothing leaves the machine: every other request is refused.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { startStaticServer } from "../scripts/static-server.mjs";
+import { CHROMIUM_ARGS } from "./harness.mjs";
+import { buildSearchHarness, MOCK_SHELL } from "./search-harness/build.mjs";
+
+const ui = resolve(fileURLToPath(import.meta.url), "../..");
+let dir;
+let server;
+let browser;
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), "tovren-search-e2e-"));
+  await buildSearchHarness(ui, dir);
+  server = await startStaticServer(dir);
+  browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+/** A fresh page on the harness; `shell` configures the mock bridge (see MOCK_SHELL). */
+async function withPage(fn, { shell = {}, path = "/" } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  await context.addInitScript(MOCK_SHELL, shell);
+  await context.route("**/*", (route) => {
+    const url = route.request().url();
+    if (url.startsWith(server.origin)) return route.continue();
+    if (url.startsWith("http://cloud.test/"))
+      return route.fulfill({ status: 404, contentType: "application/json", body: "{}" });
+    return route.abort();
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e));
+  try {
+    await page.goto(server.origin + path);
+    await fn(page);
+    assert.deepEqual(errors, [], "no uncaught page errors");
+  } finally {
+    await context.close();
+  }
+}
+
+const searches = (page) =>
+  page.evaluate(() =>
+    window.__calls.filter(([c]) => c === "tovren_search").map(([, a]) => a.query),
+  );
+const titles = (page) => page.locator('[data-testid="result"] a').allTextContents();
+const param = (page, key) => new URL(page.url()).searchParams.get(key);
+
+async function omnibox(page, text) {
+  await page.getByTestId("omnibox").fill(text);
+  await page.getByTestId("omnibox").press("Enter");
+}
+
+describe("search views", () => {
+  it("searches from the address field, shows the results and keeps the mode in the address", async () => {
+    await withPage(async (page) => {
+      await page.getByTestId("search-home").waitFor();
+      await omnibox(page, "photosynthesis");
+      await page.getByTestId("result").first().waitFor();
+      assert.deepEqual(await titles(page), [
+        "photosynthesis result 0",
+        "photosynthesis result 1",
+        "photosynthesis result 2",
+      ]);
+      assert.equal(param(page, "q"), "photosynthesis");
+      assert.match(await page.getByTestId("domain-chip").textContent(), /SCIENTIFIC INTELLIGENCE/);
+
+      await page.getByRole("tab", { name: "News" }).click();
+      await page.getByText("Live Global News Wire").waitFor();
+      await page.getByText("photosynthesis headline").waitFor();
+      assert.equal(param(page, "tab"), "news");
+
+      await page.getByRole("tab", { name: "Search", exact: true }).click();
+      await page.getByTestId("results-list").waitFor();
+      assert.equal(param(page, "tab"), null);
+
+      // A result opens through the page (a new tab of the browser), not in this window.
+      await page.getByText("photosynthesis result 1").click();
+      assert.deepEqual(await page.evaluate(() => window.__opened), [
+        "https://example.com/photosynthesis/1",
+      ]);
+    });
+  });
+
+  it('runs "q" on load once, without correction, in the mode "tab" names', async () => {
+    await withPage(
+      async (page) => {
+        await page.getByTestId("news-view").waitFor();
+        await page.getByText("elon mussk headline").waitFor();
+        await page.waitForTimeout(300);
+        assert.deepEqual(await searches(page), ["elon mussk"]);
+        assert.equal(await page.getByTestId("correction-banner").count(), 0);
+      },
+      { path: "/?q=elon%20mussk&tab=news" },
+    );
+  });
+
+  it("searches the canonical name for a misspelt alias, and the original on override", async () => {
+    await withPage(async (page) => {
+      await omnibox(page, "barak obama");
+      await page.getByTestId("correction-banner").waitFor();
+      assert.match(
+        await page.getByTestId("correction-banner").textContent(),
+        /Showing results forBarack Obama\. Search instead forbarak obamaAuto-Corrected/,
+      );
+      assert.equal((await titles(page))[0], "Barack Obama result 0");
+      await page
+        .getByTestId("correction-banner")
+        .getByRole("button", { name: "barak obama" })
+        .click();
+      await page.getByText("barak obama result 0").waitFor();
+      assert.equal(await page.getByTestId("correction-banner").count(), 0);
+      assert.deepEqual(await searches(page), ["Barack Obama", "barak obama"]);
+    });
+  });
+
+  it("runs the home's sample searches without correction", async () => {
+    await withPage(async (page) => {
+      await page.getByRole("button", { name: "🧮 15% of 2450" }).click();
+      await page.getByTestId("instant-card").waitFor();
+      assert.match(await page.getByTestId("instant-card").textContent(), /15% of 2,450 =367\.5/);
+      assert.deepEqual(await searches(page), ["15% of 2450"]);
+    });
+  });
+
+  it("never opens the suggestion panel for two letters", async () => {
+    await withPage(async (page) => {
+      const bar = page.getByTestId("search-input");
+      await bar.fill("ab");
+      await page.waitForTimeout(500);
+      assert.equal(await page.getByTestId("suggestions").count(), 0);
+      await bar.fill("abc");
+      await page.getByText("abc facts").waitFor();
+      const predicted = await page.evaluate(() =>
+        window.__calls.filter(([c]) => c === "tovren_predictive_search").map(([, a]) => a.query),
+      );
+      assert.deepEqual(predicted, ["abc"]);
+    });
+  });
+
+  it("never lets a late answer for an earlier query replace the current one", async () => {
+    await withPage(
+      async (page) => {
+        await omnibox(page, "first query");
+        await omnibox(page, "second query");
+        await page.getByText("second query result 0").waitFor();
+        await page.waitForTimeout(800);
+        assert.deepEqual(await titles(page), [
+          "second query result 0",
+          "second query result 1",
+          "second query result 2",
+        ]);
+      },
+      { shell: { delays: { "first query": 500 } } },
+    );
+  });
+
+  it("shows exactly the five fallback links when the native search is empty and every source fails", async () => {
+    await withPage(
+      async (page) => {
+        await omnibox(page, "zyxwv quasar");
+        await page.getByTestId("result").first().waitFor({ timeout: 8_000 });
+        assert.deepEqual(
+          await page
+            .locator('[data-testid="result"] [class*="rounded-full"]')
+            .evaluateAll((els) =>
+              els.map((e) => e.textContent).filter((t) => !/Ad-Free|Educational|Verified/.test(t)),
+            ),
+          [
+            "Universal Reference",
+            "Wiktionary Lexicon",
+            "Google News Wire",
+            "ArXiv Science Archive",
+            "PubMed NCBI",
+          ],
+        );
+      },
+      { shell: { empty: true } },
+    );
+  });
+});
