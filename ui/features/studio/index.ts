@@ -1,0 +1,3 @@
+export { imageMetadataReport } from "./metadata";
+export { qrMatrix, qrSvg } from "./qr";
+export { noteFileName } from "./notes";
