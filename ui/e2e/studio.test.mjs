@@ -109,3 +109,89 @@ describe("profile page", () => {
     });
   });
 });
+
+// A JPEG drawn by the page's own encoder, with an Exif APP1 segment (camera make, GPS IFD)
+// spliced in after the start-of-image marker, as a camera writes it.
+async function jpegWithExif(page, width, height) {
+  const base = await page.evaluate(
+    async ([w, h]) => {
+      const c = document.createElement("canvas");
+      c.width = w;
+      c.height = h;
+      const ctx = c.getContext("2d");
+      ctx.fillStyle = "#3a7";
+      ctx.fillRect(0, 0, w, h);
+      const blob = await new Promise((r) => c.toBlob(r, "image/jpeg", 0.9));
+      return [...new Uint8Array(await blob.arrayBuffer())];
+    },
+    [width, height],
+  );
+  const exif = Buffer.concat([
+    Buffer.from("Exif\0\0MM\0*\0\0\0\x08\0\x02", "latin1"),
+    Buffer.from([0x01, 0x0f, 0, 2, 0, 0, 0, 6, 0, 0, 0, 0x26]),
+    Buffer.from([0x88, 0x25, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0x40]),
+    Buffer.from("\0\0\0\0Canon\0", "latin1"),
+  ]);
+  const length = exif.length + 2;
+  const app1 = Buffer.concat([Buffer.from([0xff, 0xe1, length >> 8, length & 0xff]), exif]);
+  const bytes = Buffer.from(base);
+  return Buffer.concat([bytes.subarray(0, 2), app1, bytes.subarray(2)]);
+}
+
+describe("studio", () => {
+  it("cleans a JPEG with Exif into a copy without APP1 at the asked width", async () => {
+    await h.withPage(async (page) => {
+      await page.goto(h.url("/"));
+      await page.getByTestId("browser-page").waitFor();
+      await page.keyboard.press("Control+Shift+S");
+      await page.getByTestId("studio").waitFor();
+      const jpeg = await jpegWithExif(page, 1200, 800);
+      await page
+        .getByLabel("Choose image")
+        .setInputFiles({ name: "photo.jpg", mimeType: "image/jpeg", buffer: jpeg });
+      const report = page.getByTestId("metadata-report");
+      await report.getByText("Canon").waitFor();
+      assert.match(await report.innerText(), /GPS position hint\s+found/);
+      await page.getByRole("combobox").selectOption("image/jpeg");
+      await page.getByLabel("Maximum width").fill("600");
+      await page.getByRole("button", { name: "Clean Image" }).click();
+      const cleaned = page.getByTestId("cleaned-image");
+      await cleaned.getByText("600×400").waitFor();
+      const out = await cleaned.getByRole("img").getAttribute("src");
+      const bytes = Buffer.from(out.split(",")[1], "base64");
+      assert.equal(bytes[0], 0xff);
+      assert.equal(bytes[1], 0xd8);
+      let hasApp1 = false;
+      for (let i = 2; i + 3 < bytes.length && bytes[i] === 0xff && bytes[i + 1] !== 0xda;) {
+        if (bytes[i + 1] === 0xe1) hasApp1 = true;
+        i += 2 + ((bytes[i + 2] << 8) | bytes[i + 3]);
+      }
+      assert.equal(hasApp1, false, "the clean copy carries no APP1 segment");
+    });
+  });
+});
+
+describe("media dock", () => {
+  it("never counts below 0:00 and plays one sound at a time", async () => {
+    await h.withPage(async (page) => {
+      await page.clock.install();
+      await page.goto(h.url("/"));
+      await page.getByTestId("browser-page").waitFor();
+      await page.keyboard.press("Alt+M");
+      const dock = page.getByTestId("media-dock");
+      await dock.waitFor();
+      await dock.getByRole("button", { name: "Start" }).click();
+      await page.clock.runFor(1_600_000);
+      assert.equal(await dock.getByTestId("focus-timer").innerText(), "0:00");
+      const brown = dock.getByRole("button", { name: "🏜️ Sahara Deep Brown Noise" });
+      const calm = dock.getByRole("button", { name: "✨ 528 Hz Harmonic Calm" });
+      await brown.click();
+      await dock.getByText("LIVE SYNTH").waitFor();
+      await calm.click();
+      assert.equal(await brown.getAttribute("aria-pressed"), "false");
+      assert.equal(await calm.getAttribute("aria-pressed"), "true");
+      await calm.click();
+      assert.equal(await dock.getByText("LIVE SYNTH").count(), 0);
+    });
+  });
+});
