@@ -3,6 +3,7 @@
 // (its own address bar, find, permission prompts).
 import { useRef, useSyncExternalStore, type ReactNode } from "react";
 import { isNativeShell, type PermissionRequestEvent } from "../../bridge";
+import { Icon } from "../../components/icons/Icon";
 import { isUrlLike } from "../../lib/address";
 import {
   BOOKMARK_BAR_SIZE,
@@ -142,8 +143,16 @@ function TabButton({
           className="h-3 w-3 shrink-0 animate-spin rounded-full border border-primary border-t-transparent"
         />
       )}
-      {tab.isPinned && <span aria-label="Pinned">📌</span>}
-      {tab.isGhostMode && tab.mode === "webview" && <span aria-label="Ghost">👻</span>}
+      {tab.isPinned && (
+        <span aria-label="Pinned">
+          <Icon name="pin" size={12} filled />
+        </span>
+      )}
+      {tab.isGhostMode && tab.mode === "webview" && (
+        <span aria-label="Ghost">
+          <Icon name="ghost" size={12} />
+        </span>
+      )}
       <span className="truncate" data-testid="tab-title">
         {tab.title}
       </span>
@@ -195,7 +204,7 @@ function StatusIsland({
       )}
       {hibernated > 0 && (
         <span title="Hibernated tabs" className="rounded bg-foreground/10 px-2 py-0.5">
-          {"💤 " + hibernated}
+          {"zZ " + hibernated}
         </span>
       )}
       <Btn label="Command Palette (Ctrl+K)" onClick={() => browser.setPalette(true)}>
@@ -234,7 +243,7 @@ export function NavBar() {
   return (
     <div className="flex flex-wrap items-center gap-1 border-b border-border bg-card px-2 py-1 text-card-foreground">
       <Btn label="Go Back" onClick={() => browser.goBack()} disabled={!canBack} testId="go-back">
-        ←
+        <Icon name="back" />
       </Btn>
       <Btn
         label="Go Forward"
@@ -242,25 +251,25 @@ export function NavBar() {
         disabled={!canForward}
         testId="go-forward"
       >
-        →
+        <Icon name="forward" />
       </Btn>
       {isWeb && !tab.isGhostMode && tab.isLoading ? (
         <Btn label="Stop Loading" onClick={() => browser.stop()}>
-          ✕
+          <Icon name="stop" />
         </Btn>
       ) : (
         <Btn label="Reload Active View" onClick={() => browser.reload()}>
-          ⟳
+          <Icon name="reload" />
         </Btn>
       )}
       <Btn label="Search" onClick={() => browser.openOwnView("search")}>
-        🔍
+        <Icon name="search" />
       </Btn>
       <Btn label="Finance" onClick={() => browser.openOwnView("analytics")}>
-        📈
+        <Icon name="finance" />
       </Btn>
       <Btn label="Maps" onClick={() => browser.openOwnView("maps")}>
-        🗺
+        <Icon name="map" />
       </Btn>
       <form
         className="relative flex min-w-48 flex-1 items-center"
@@ -313,7 +322,7 @@ export function NavBar() {
           pressed={bookmarked}
           testId="bookmark-toggle"
         >
-          {bookmarked ? "★" : "☆"}
+          <Icon name="star" filled={bookmarked} />
         </Btn>
       )}
       <Btn
@@ -321,21 +330,21 @@ export function NavBar() {
         onClick={() => browser.togglePin()}
         pressed={tab.isPinned}
       >
-        📌
+        <Icon name="pin" filled={tab.isPinned} />
       </Btn>
       <Btn
         label="Toggle Side-by-Side Split Tabs"
         onClick={() => browser.toggleSplit()}
         pressed={split}
       >
-        ◫
+        <Icon name="split" />
       </Btn>
       <Btn
         label={fullscreen ? "Exit Fullscreen" : "Fullscreen Webview"}
         onClick={() => browser.toggleFullscreen()}
         pressed={fullscreen}
       >
-        ⛶
+        <Icon name="fullscreen" />
       </Btn>
       <Btn
         label="AI Sidecar & Hermes SKILL.md Agent"
@@ -343,7 +352,7 @@ export function NavBar() {
         pressed={sidePanel}
         testId="sidepanel-toggle"
       >
-        ✦
+        <Icon name="sparkle" />
       </Btn>
       {toolbar.map((o) => (
         <Btn
@@ -362,7 +371,7 @@ export function NavBar() {
         className="text-red-500"
         testId="emergency-wipe"
       >
-        ☢
+        <Icon name="wipe" />
       </Btn>
       {installAvailable && (
         <Btn label="Install App" onClick={() => void browser.promptInstall()}>
@@ -402,7 +411,8 @@ function DownloadsIndicator() {
       onClick={() => browser.setOverlay({ id: "downloads", params: null })}
       testId="downloads-indicator"
     >
-      ⬇{running.length > 0 && <span className="text-xs">{pct === null ? "…" : pct + "%"}</span>}
+      <Icon name="download" />
+      {running.length > 0 && <span className="text-xs">{pct === null ? "…" : pct + "%"}</span>}
     </Btn>
   );
 }

@@ -2,7 +2,13 @@
 // the element, every window resize and every scroll anywhere in the page, and whenever what
 // decides the placement changes; sent at most once per animation frame.
 import { useEffect, useRef, type RefObject } from "react";
-import { hideAllTabWebviews, invokeNative, isDesktopNative, syncTabWebview } from "../../bridge";
+import {
+  hideAllTabWebviews,
+  invokeNative,
+  isDesktopNative,
+  isNativeShell,
+  syncTabWebview,
+} from "../../bridge";
 import { activeTab } from "./model";
 import { decidePlacement, PlacementScheduler } from "./placement";
 import { getBrowserState, isOverlayShown, subscribeBrowser, type BrowserState } from "./store";
@@ -23,15 +29,19 @@ function placementKey(s: BrowserState): string {
   ]);
 }
 
+// Hides every tab view whatever the window's size now is: used when the desktop layout goes
+// away (the bridge's own hide is a no-op once the window is at phone size).
+function hideAllNow(): void {
+  if (isNativeShell()) void invokeNative("hide_all_tab_webviews").catch(() => {});
+}
+
 export function usePlacement(ref: RefObject<HTMLElement | null>, desktopNative: boolean): void {
   const wasDesktop = useRef(desktopNative);
 
   useEffect(() => {
     // Leaving the desktop layout (a window narrowed to phone size) stops placement traffic; the
     // view shown until then must not stay over the phone layout.
-    if (wasDesktop.current && !desktopNative) {
-      void invokeNative("hide_all_tab_webviews").catch(() => {});
-    }
+    if (wasDesktop.current && !desktopNative) hideAllNow();
     wasDesktop.current = desktopNative;
     if (!desktopNative) return;
 
@@ -77,7 +87,7 @@ export function usePlacement(ref: RefObject<HTMLElement | null>, desktopNative: 
       window.removeEventListener("resize", measure);
       document.removeEventListener("scroll", measure, { capture: true });
       scheduler.dispose();
-      void hideAllTabWebviews();
+      hideAllNow();
     };
   }, [ref, desktopNative]);
 }
