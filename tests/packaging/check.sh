@@ -77,9 +77,9 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/man.txt" 2>"$work/m
   fail "man -l reports warnings"
 }
 if quiet "$root/bin/tovren-browser" --help >"$work/help" 2>&1; then
-  for option in $(grep -o -- '--[a-z][a-z-]*' "$work/help" | sort -u); do
-    case "$option" in --help-*) continue ;; esac # GLib's own help sections
-    grep -q -- "$option" "$work/man.txt" || fail "man page does not mention $option"
+  # The option lines of the help: "  -h, --help  ...".
+  for option in $(grep -E '^ +-' "$work/help" | grep -oE -- '(^|[ ,])--?[a-zA-Z][a-z-]*' | tr -d ' ,' | sort -u); do
+    grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" "$work/man.txt" || fail "man page does not mention $option"
   done
 fi
 

@@ -40,8 +40,21 @@ trap 'as_root rm -rf "$root"' EXIT
 # The checks run inside the root (in-root.sh), with its /proc, /sys and /dev mounted by
 # mmdebstrap. The X server, xdotool and D-Bus are there only to start the browser the way a
 # desktop does.
-as_root mmdebstrap --mode=root --variant=apt --quiet \
-  --include="$deb" --include=xvfb,xauth,xdotool,dbus \
+# Downloaded packages are kept in build/package-test-apt/ between runs.
+cache="$project/build/package-test-apt"
+mkdir -p "$cache"
+# The package goes in the way a person installs a downloaded .deb: apt-get install with its
+# path, inside the root, its dependencies from the archive.
+name="$(basename "$deb")"
+as_root mmdebstrap --mode=root --variant=apt \
+  --include=xvfb,xauth,xdotool,dbus \
+  --skip=download/empty --skip=essential/unlink \
+  --setup-hook='mkdir -p "$1"/var/cache/apt/archives/' \
+  --setup-hook="sync-in $cache /var/cache/apt/archives/" \
+  --customize-hook='mkdir -p "$1/tmp/deb"' \
+  --customize-hook="copy-in $deb /tmp/deb" \
+  --customize-hook="chroot \"\$1\" apt-get install --yes --no-install-recommends /tmp/deb/$name" \
+  --customize-hook="sync-out /var/cache/apt/archives $cache" \
   --customize-hook="copy-in $here/in-root.sh /tmp" \
   --customize-hook='chroot "$1" sh /tmp/in-root.sh' \
   --customize-hook="copy-out /tmp/results $root" \
