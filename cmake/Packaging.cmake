@@ -28,8 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TOVREN_PROJECT_URL}/")
 # Depends from the executable's shared libraries (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The default-browser registration asks xdg-mime; without it the browser still runs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# The default-browser registration asks xdg-mime, and the interface draws many of its icons
+# with the colour emoji font; without them the browser still runs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 include(CPack)
