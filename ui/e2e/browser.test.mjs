@@ -320,6 +320,33 @@ describe("tabs", () => {
     });
   });
 
+  it("addresses handed over together open side by side with the first one shown", async () => {
+    await withPage(async (page) => {
+      await page.evaluate(() => {
+        for (const n of [1, 2, 3]) {
+          window.__emit("open_request", { url: `https://site${n}.example/`, source: "launcher" });
+        }
+      });
+      await page.getByTestId("tab-title").getByText("site3.example").waitFor();
+      assert.deepEqual(await tabTitles(page), [
+        "Tovren Search",
+        "site1.example",
+        "site2.example",
+        "site3.example",
+      ]);
+      await settledOn(page, "sync_tab_webview");
+      assert.equal(
+        (await calls(page, "sync_tab_webview")).at(-1).bounds.url,
+        "https://site1.example/",
+      );
+      // Ctrl+Tab (the desktop program's variant) shows the next one.
+      await page.keyboard.press("Control+Tab");
+      await page.waitForFunction(
+        () => window.__calls.at(-1)?.[1]?.bounds?.url === "https://site2.example/",
+      );
+    });
+  });
+
   it("a load failure covers the view with an error card; Try Again reloads", async () => {
     await withPage(async (page) => {
       await ghostOff(page);

@@ -256,11 +256,18 @@ export function webviewTab(id: string, url: string, title: string, now: number):
 }
 
 /** A new web-view tab in the active workspace (links, launchers, other programs). */
-export function openInNewTab(state: TabsState, url: string, title: string, now: number): TabsState {
+export function openInNewTab(
+  state: TabsState,
+  url: string,
+  title: string,
+  now: number,
+  background = false,
+): TabsState {
   let id = "tab-" + now;
   // Two opens in one millisecond still get two tabs.
   for (let i = 1; state.tabs.some((t) => t.id === id); i++) id = `tab-${now}-${i}`;
   const tab = { ...webviewTab(id, url, title, now), workspaceId: state.activeWorkspace };
+  if (background) return { ...state, tabs: [...state.tabs, tab] };
   return appendAndActivate(state, tab, now);
 }
 

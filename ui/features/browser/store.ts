@@ -152,6 +152,8 @@ export const DECOY_URL = "https://science.nasa.gov/mission/webb/";
 const LOADING_MS = 650;
 const RELOAD_MS = 600;
 const SCAN_DEMO_MS = 450;
+const LAUNCHER_BATCH_MS = 400;
+let lastLauncherOpen = -Infinity;
 
 /** The platform's "beforeinstallprompt" event, kept until the user asks to install. */
 export interface DeferredInstallPrompt {
@@ -445,8 +447,13 @@ export const browser = {
   /** Native open requests: links that open windows, addresses from other programs. */
   handleOpenRequest(e: OpenRequestEvent): void {
     if (!e.url) return;
-    setTabs((t) => openInNewTab(t, e.url, hostTitle(e.url), clock()));
-    afterActivation();
+    const now = clock();
+    // Several addresses handed over at once (a command line with many) open side by side:
+    // the first one is shown, the others wait in the background until they are first shown.
+    const background = e.source === "launcher" && now - lastLauncherOpen < LAUNCHER_BATCH_MS;
+    if (e.source === "launcher") lastLauncherOpen = now;
+    setTabs((t) => openInNewTab(t, e.url, hostTitle(e.url), now, background));
+    if (!background) afterActivation();
   },
 
   /** The bookmark bar, links followed inside a ghost view, catalogue apps. */
