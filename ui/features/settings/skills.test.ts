@@ -99,6 +99,11 @@ describe("skillFromMarkdown", () => {
       "## Sub\n# First\n# Second\nname: one\nname: two",
       { name: "First", slug: "one" },
     ],
+    [
+      "text after the marker kept as written",
+      "#  Spaced \n1.  indented step \nname:\tTabbed Name",
+      { name: " Spaced ", slug: "tabbed-name", steps: [" indented step "] },
+    ],
     ["a slug starting with a dash", "name: ---x y", { slug: "---x-y", triggers: ["custom"] }],
   ])("%s", (_, text, expected) => {
     const skill = skillFromMarkdown(text, NOW);

@@ -114,10 +114,16 @@ export function skillToMarkdown(skill: Skill): string {
   return lines.join("\n") + "\n";
 }
 
-// The rest of the first line that starts with `key:`, without the white space around it.
+// A line's text as far as a regular expression's "." reaches: a CR (a file with CRLF line ends)
+// or a Unicode line separator ends it.
+function lineText(text: string): string {
+  return text.replace(/[\r\u2028\u2029][\s\S]*$/, "");
+}
+
+// The rest of the first line that starts with `key:`, after the colon and the white space.
 function field(lines: string[], key: string): string {
   const line = lines.find((l) => l.startsWith(key + ":"));
-  return line === undefined ? "" : line.slice(key.length + 1).trim();
+  return line === undefined ? "" : lineText(line.slice(key.length + 1).replace(/^\s+/, ""));
 }
 
 export function skillFromMarkdown(text: string, nowMs: number = Date.now()): Skill {
@@ -125,11 +131,11 @@ export function skillFromMarkdown(text: string, nowMs: number = Date.now()): Ski
   const name = field(lines, "name");
   const description = field(lines, "description");
   const heading = lines.find((l) => l.startsWith("# "));
-  const title = heading === undefined ? "" : heading.slice(2).trim();
+  const title = heading === undefined ? "" : lineText(heading.slice(2));
   const steps: string[] = [];
   for (const line of lines) {
-    const m = /^\d+\. ([\s\S]*)$/.exec(line);
-    if (m) steps.push((m[1] ?? "").trim());
+    const m = /^\d+\. (.*)/.exec(line);
+    if (m) steps.push(m[1] ?? "");
   }
   const slug = slugify(name || "custom-hermes-skill");
   return {
