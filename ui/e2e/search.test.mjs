@@ -193,3 +193,66 @@ describe("search views", () => {
     );
   });
 });
+
+// The same views inside the real browser page of the built site (when `npm run e2e` gives one).
+const SITE = process.env.TOVREN_E2E_SITE;
+describe("inside the browser page", { skip: !SITE && "no built site" }, () => {
+  let siteServer;
+  before(async () => {
+    siteServer = await startStaticServer(SITE);
+  });
+  after(async () => {
+    await siteServer?.close();
+  });
+
+  async function onSite(fn, path = "/") {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    await context.addInitScript(MOCK_SHELL, {});
+    await context.route(
+      (u) => !u.href.startsWith(siteServer.origin),
+      (route) => route.abort(),
+    );
+    const page = await context.newPage();
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(e));
+    try {
+      await page.goto(siteServer.origin + path);
+      await fn(page);
+      assert.deepEqual(errors, [], "no uncaught page errors");
+    } finally {
+      await context.close();
+    }
+  }
+
+  it("searches from the omnibox and opens a result in a new web-view tab", async () => {
+    await onSite(async (page) => {
+      await page.getByTestId("search-home").waitFor();
+      await omnibox(page, "kepler orbit");
+      await page.getByText("kepler orbit result 0").waitFor();
+      assert.equal(param(page, "q"), "kepler orbit");
+      await page.getByRole("tab", { name: "Web Sources" }).click();
+      await page.getByTestId("web-sources-view").waitFor();
+      assert.equal(param(page, "tab"), "web-sources");
+      await page.getByRole("tab", { name: "Search", exact: true }).click();
+      const before = await page.getByTestId("tab-title").count();
+      await page.getByText("kepler orbit result 2").click();
+      await page.waitForFunction(
+        (n) => document.querySelectorAll('[data-testid="tab-title"]').length === n + 1,
+        before,
+      );
+      const placed = await page.evaluate(() =>
+        window.__calls.filter(([c]) => c === "sync_tab_webview").map(([, a]) => a.bounds.url),
+      );
+      assert.ok(placed.includes("https://example.com/kepler-orbit/2"), String(placed));
+    });
+  });
+
+  it('opens on "q" and "tab" from the page address and runs the search once', async () => {
+    await onSite(async (page) => {
+      await page.getByTestId("news-view").waitFor();
+      await page.getByText("photosynthesis headline").waitFor();
+      await page.waitForTimeout(300);
+      assert.deepEqual(await searches(page), ["photosynthesis"]);
+    }, "/?q=photosynthesis&tab=news");
+  });
+});

@@ -75,6 +75,7 @@ export function MOCK_SHELL(config) {
       case "tovren_web_sources":
         return [];
       default:
+        if (/_tab_webviews?$/.test(command) || command === "get_native_telemetry") return null;
         throw "Command " + command + " not found";
     }
   };
@@ -94,6 +95,9 @@ export function MOCK_SHELL(config) {
           if (wait > 0) setTimeout(reply, wait);
           else reply();
         });
+      },
+      on() {
+        return () => {};
       },
     }),
   });

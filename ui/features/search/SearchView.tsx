@@ -1,6 +1,6 @@
 // The own views of a search-mode tab: the search home, the results in their ten modes, and the
 // finance and maps views; and the query flow that runs a search with spelling correction.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { autocorrectQuery } from "./autocorrect";
 import { useEmotion } from "./EmotionProvider";
 import { EmotionWidget } from "./EmotionWidget";
@@ -100,8 +100,9 @@ export function SearchView(props: SearchViewProps) {
     void performSearch(text, options);
   }
 
-  // Run the tab's query whenever the page asks for it.
-  useEffect(() => {
+  // Run the tab's query whenever the page asks for it; before the paint, so that a cached
+  // answer shows in the same frame as the page's own change.
+  useLayoutEffect(() => {
     if (props.searchRun === handledRun) return;
     handledRun = props.searchRun;
     const q = props.query.trim();
