@@ -31,12 +31,14 @@ after(async () => {
 });
 
 /** A fresh page on the harness; `shell` configures the mock bridge (see MOCK_SHELL). */
-async function withPage(fn, { shell = {}, path = "/" } = {}) {
+async function withPage(fn, { shell = {}, path = "/", serve = () => undefined } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
   await context.addInitScript(MOCK_SHELL, shell);
   await context.route("**/*", (route) => {
     const url = route.request().url();
     if (url.startsWith(server.origin)) return route.continue();
+    const answer = serve(url, route.request());
+    if (answer) return route.fulfill(answer);
     if (url.startsWith("http://cloud.test/"))
       return route.fulfill({ status: 404, contentType: "application/json", body: "{}" });
     return route.abort();
@@ -190,6 +192,89 @@ describe("search views", () => {
         );
       },
       { shell: { empty: true } },
+    );
+  });
+});
+
+describe("public services beyond the cloud", () => {
+  // A 1×1 PNG for map tiles.
+  const PNG = Buffer.from(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=",
+    "base64",
+  );
+
+  it("draws a real map with OpenStreetMap tiles sent without a referrer, and finds the place", async () => {
+    const tiles = [];
+    const serve = (url, request) => {
+      if (url.startsWith("https://nominatim.openstreetmap.org/search?")) {
+        assert.match(url, /[?&]q=Ibiza(&|$)/);
+        return {
+          contentType: "application/json",
+          body: JSON.stringify([
+            { display_name: "Ibiza, Balearic Islands, Spain", lat: "38.98", lon: "1.43" },
+          ]),
+        };
+      }
+      if (url.startsWith("https://tile.openstreetmap.org/")) {
+        tiles.push(request.headers()["referer"] ?? null);
+        return { contentType: "image/png", body: PNG };
+      }
+      return undefined;
+    };
+    await withPage(
+      async (page) => {
+        await omnibox(page, "Ibiza");
+        await page.getByRole("tab", { name: "Vellum" }).click();
+        await page.getByText("Ibiza, Balearic Islands, Spain").waitFor();
+        await page.locator(".leaflet-container path.leaflet-interactive").waitFor();
+        await page.waitForFunction(
+          () => document.querySelectorAll(".leaflet-tile-loaded").length > 0,
+        );
+        assert.ok(tiles.length > 0, "tiles were asked for");
+        assert.deepEqual([...new Set(tiles)], [null], "no tile request carries a referrer");
+      },
+      { serve },
+    );
+  });
+
+  it("falls back to the free dictionary without the cloud, and the finance view says it has no data", async () => {
+    const serve = (url) =>
+      url === "https://api.dictionaryapi.dev/api/v2/entries/en/serendipity"
+        ? {
+            contentType: "application/json",
+            body: JSON.stringify([
+              {
+                word: "serendipity",
+                phonetic: "/ˌsɛɹ.ənˈdɪp.ɪ.ti/",
+                origin: "Coined by Horace Walpole in 1754.",
+                meanings: [
+                  {
+                    partOfSpeech: "noun",
+                    definitions: [
+                      { definition: "A combination of events which have come about by chance." },
+                    ],
+                    synonyms: ["chance", "fluke"],
+                  },
+                ],
+              },
+            ]),
+          }
+        : undefined;
+    await withPage(
+      async (page) => {
+        await omnibox(page, "serendipity");
+        await page.getByRole("tab", { name: "Dictionary" }).click();
+        const card = page.getByTestId("dictionary-card");
+        await card
+          .getByText("A combination of events which have come about by chance.")
+          .first()
+          .waitFor();
+        assert.match(await card.textContent(), /Etymology: Coined by Horace Walpole in 1754\./);
+        assert.match(await card.textContent(), /Synonyms: chance, fluke/);
+        await page.getByRole("tab", { name: "Pro Finance" }).click();
+        await page.getByText(/which is not reachable right now/).waitFor();
+      },
+      { serve },
     );
   });
 });
