@@ -27,7 +27,7 @@ export function dismissToast(id: number): void {
 
 export function toast(
   title: string,
-  options: { description?: string; variant?: ToastVariant } = {},
+  options: { description?: string; variant?: ToastVariant; durationMs?: number } = {},
 ): number {
   const id = nextId++;
   toasts = [
@@ -35,7 +35,7 @@ export function toast(
     { id, title, description: options.description, variant: options.variant ?? "default" },
   ];
   emit();
-  setTimeout(() => dismissToast(id), DISPLAY_MS);
+  setTimeout(() => dismissToast(id), options.durationMs ?? DISPLAY_MS);
   return id;
 }
 

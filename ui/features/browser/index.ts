@@ -32,6 +32,7 @@ export {
   getBrowserState,
   subscribeBrowser,
   onSessionWipe,
+  registerCredentialStorage,
   isOverlayShown,
   selectActiveTab,
   type BrowserState,

@@ -98,10 +98,32 @@ export const loadBookmarks = (): Bookmark[] =>
   readJsonList(KEYS.bookmarks, isBookmark).map((b) => ({ ...b, folder: b.folder ?? "" }));
 export const saveBookmarks = (list: Bookmark[]) =>
   write(local(), KEYS.bookmarks, JSON.stringify(list));
-export const loadCredentials = (): SavedCredential[] =>
-  readJsonList(KEYS.credentials, isCredential);
-export const saveCredentials = (list: SavedCredential[]) =>
-  write(local(), KEYS.credentials, JSON.stringify(list));
+/**
+ * Where saved logins rest. The vault registers its storage, which keeps them encrypted; until
+ * one is registered they live in memory only and are never written in plain text.
+ */
+export interface CredentialStorage {
+  load(): Promise<SavedCredential[]>;
+  save(list: readonly SavedCredential[]): Promise<unknown>;
+}
+
+let credentialStorage: CredentialStorage | null = null;
+
+export function setCredentialStorage(s: CredentialStorage | null): void {
+  credentialStorage = s;
+}
+
+export const loadCredentials = async (): Promise<SavedCredential[]> => {
+  try {
+    const list = credentialStorage ? await credentialStorage.load() : [];
+    return list.filter(isCredential);
+  } catch {
+    return [];
+  }
+};
+export const saveCredentials = (list: SavedCredential[]) => {
+  void credentialStorage?.save(list).catch(() => undefined);
+};
 
 /** The duress code: the stored one when it is set, else the default. */
 export function loadDuressCode(): string {

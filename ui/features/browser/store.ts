@@ -68,6 +68,8 @@ import {
   loadDuressCode,
   saveBookmarks,
   saveCredentials,
+  setCredentialStorage,
+  type CredentialStorage,
   saveDuressCode,
   scrubForDuress,
   wipeStoredSession,
@@ -322,6 +324,20 @@ function openUrlInActive(url: string, ghost: boolean, removed: string[] = []): v
   if (tab.isLoading) clearLoadingLater(tab.id, LOADING_MS);
 }
 
+/** Reads the saved logins from their storage, unless the list changed meanwhile. */
+function refreshCredentials(): void {
+  const before = state.credentials;
+  void loadCredentials().then((list) => {
+    if (state.credentials === before) set({ credentials: list });
+  });
+}
+
+/** The vault's encrypted storage of saved logins (see storage.ts). */
+export function registerCredentialStorage(s: CredentialStorage): void {
+  setCredentialStorage(s);
+  refreshCredentials();
+}
+
 export const browser = {
   /** For tests and the page entry: starts again from the page address. */
   reset(params: URLSearchParams = new URLSearchParams(), now?: () => number): void {
@@ -329,11 +345,12 @@ export const browser = {
     state = {
       ...initialState(params),
       bookmarks: loadBookmarks(),
-      credentials: loadCredentials(),
+      credentials: [],
       duressCode: loadDuressCode(),
     };
     state.address = addressFieldFor(activeTab(state.tabs));
     for (const l of listeners) l();
+    refreshCredentials();
   },
 
   setClock(now: () => number): void {
