@@ -61,20 +61,25 @@ as_root mmdebstrap --mode=root --variant=apt \
   bookworm "$root/fs" http://deb.debian.org/debian
 results="$root/results"
 
+failures=0
 echo "== tovren-browser --version in the fresh root"
 cat "$results/version.txt"
-[ ! -s "$results/problems.txt" ] || {
-  cat "$results/problems.txt" >&2
-  exit 1
-}
-[ "$(cat "$results/version.txt")" = "Tovren Browser $version" ] || {
-  echo "expected 'Tovren Browser $version'" >&2
-  exit 1
-}
+if [ -s "$results/problems.txt" ]; then
+  cat "$results/problems.txt"
+  failures=$((failures + 1))
+fi
+if [ "$(cat "$results/version.txt")" != "Tovren Browser $version" ]; then
+  echo "FAIL: expected 'Tovren Browser $version'"
+  failures=$((failures + 1))
+fi
 echo "== started from its desktop entry's Exec line under Xvfb"
-grep -qx started "$results/window.txt" 2>/dev/null || {
-  cat "$results/start.log" >&2
-  echo "no window titled 'Tovren Browser' appeared" >&2
+if ! grep -qx started "$results/window.txt" 2>/dev/null; then
+  cat "$results/start.log"
+  echo "FAIL: no window titled 'Tovren Browser' appeared"
+  failures=$((failures + 1))
+fi
+if [ "$failures" -gt 0 ]; then
+  echo "package test: $failures check(s) failed" >&2
   exit 1
-}
-echo "package test: lintian clean of errors, installed on a fresh Debian 12, runs and starts from its desktop entry"
+fi
+echo "package test: lintian finds no errors; installed with apt on a fresh Debian 12 root, it runs and starts from its desktop entry"
