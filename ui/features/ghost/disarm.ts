@@ -3,16 +3,7 @@
 // patterns only: nothing of the page is parsed by a browser engine, run, or turned into markup.
 import { assessPhishing } from "../../lib/phishing";
 import type { GhostBlock, GhostImage, GhostLink, IsolatedDocument, SafetyPosture } from "./types";
-import {
-  asciiLower,
-  attributes,
-  comments,
-  cut,
-  elements,
-  pieces,
-  tags,
-  tagsToSpaces,
-} from "./markup";
+import { attributes, comments, cut, elements, pieces, tags, tagsToSpaces } from "./markup";
 
 /** The label of documents disarmed here rather than by the cloud gateway. */
 export const LOCAL_ENGINE_LABEL = "Tovren Local Zero-Cookie Content-Disarm Engine";
@@ -199,30 +190,26 @@ export function disarmDocument(
   isolatedVia: string = LOCAL_ENGINE_LABEL,
 ): IsolatedDocument {
   const raw = typeof html === "string" ? html : "";
-  const rawLow = asciiLower(raw);
   const domain = hostName(finalUrl) ?? finalUrl;
 
   // 1. What the page carried that will not run.
-  const scriptsDisarmed = countMatches(rawLow, /<script\b/g);
+  const scriptsDisarmed = countMatches(raw, /<script\b/gi);
   const framesAndObjectsPurged = countMatches(
-    rawLow,
-    /<(?:iframe|frame|frameset|object|embed|applet|portal)\b/g,
+    raw,
+    /<(?:iframe|frame|frameset|object|embed|applet|portal)\b/gi,
   );
-  const formsNeutralized = countMatches(rawLow, /<form/g);
-  const inlineHandlersScrubbed = countMatches(rawLow, /\son[a-z]{2,20}\s*=/g);
-  const trollAndAdWidgetsStripped = WIDGET_PATTERNS.reduce(
-    (n, re) => n + countMatches(rawLow, re),
-    0,
-  );
+  const formsNeutralized = countMatches(raw, /<form/gi);
+  const inlineHandlersScrubbed = countMatches(raw, /\son[a-z]{2,20}\s*=/gi);
+  const trollAndAdWidgetsStripped = WIDGET_PATTERNS.reduce((n, re) => n + countMatches(raw, re), 0);
 
   // 2. Title and description.
   let title = "";
-  for (const el of elements(rawLow, ["title"])) {
+  for (const el of elements(raw, ["title"])) {
     title = stripHtml(raw.slice(el.openEnd, el.closeStart)).slice(0, TITLE_MAX);
     break;
   }
   if (!title) title = domain;
-  const metas = Array.from(tags(rawLow, ["meta"]), (t) =>
+  const metas = Array.from(tags(raw, ["meta"]), (t) =>
     attributes(raw.slice(t.start + 5, t.openEnd - 1)),
   );
   const description =
@@ -230,21 +217,18 @@ export function disarmDocument(
   const siteDescription = decodeHtmlText(description ?? "").slice(0, DESCRIPTION_MAX);
 
   // 3. The clean copy: comments, active content, embedded media and page furniture deleted.
-  let clean = cut(raw, rawLow, comments(raw));
-  for (const step of [
-    (low: string) => elements(low, ["script", "style", "noscript", "svg"]),
-    (low: string) =>
-      elements(low, ["iframe", "object", "embed", "applet", "canvas", "audio", "video"]),
-    (low: string) => tags(low, ["iframe", "object", "embed", "applet"], true),
-    (low: string) => elements(low, ["nav", "footer", "aside"]),
-  ]) {
-    clean = cut(clean.text, clean.low, step(clean.low));
-  }
-  const { text: doc, low: docLow } = clean;
+  let doc = cut(raw, comments(raw));
+  doc = cut(doc, elements(doc, ["script", "style", "noscript", "svg"]));
+  doc = cut(
+    doc,
+    elements(doc, ["iframe", "object", "embed", "applet", "canvas", "audio", "video"]),
+  );
+  doc = cut(doc, tags(doc, ["iframe", "object", "embed", "applet"], true));
+  doc = cut(doc, elements(doc, ["nav", "footer", "aside"]));
 
   // 4. Images: https only, no tracking pixels or furniture, each once.
   const images: GhostImage[] = [];
-  for (const t of tags(docLow, ["img"])) {
+  for (const t of tags(doc, ["img"])) {
     if (images.length >= IMAGES_MAX) break;
     const attrs = attributes(doc.slice(t.start + 4, t.openEnd - 1));
     const src = attrs.get("src");
@@ -258,7 +242,7 @@ export function disarmDocument(
   // 5. Links worth following inside the ghost view.
   const links: GhostLink[] = [];
   const seenLinks = new Set<string>();
-  for (const el of elements(docLow, ["a"])) {
+  for (const el of elements(doc, ["a"])) {
     if (links.length >= LINKS_MAX) break;
     const label = stripHtml(doc.slice(el.openEnd, el.closeStart));
     if (label.length < LABEL_MIN || label.length > LABEL_MAX) continue;
@@ -273,7 +257,7 @@ export function disarmDocument(
   // 6. Text blocks in document order, each opening once.
   const blocks: GhostBlock[] = [];
   const seenBlocks = new Set<string>();
-  for (const el of elements(docLow, ["h1", "h2", "h3", "p", "blockquote", "li", "pre"])) {
+  for (const el of elements(doc, ["h1", "h2", "h3", "p", "blockquote", "li", "pre"])) {
     if (blocks.length >= BLOCKS_MAX) break;
     const text = stripHtml(doc.slice(el.openEnd, el.closeStart));
     const fits = HEADINGS.has(el.name)
@@ -290,7 +274,7 @@ export function disarmDocument(
   // 7. A page without block elements: its body text in paragraph-sized pieces.
   if (blocks.length === 0) {
     let body: string | undefined;
-    for (const el of elements(docLow, ["body"])) {
+    for (const el of elements(doc, ["body"])) {
       body = doc.slice(el.openEnd, el.closeStart);
       break;
     }

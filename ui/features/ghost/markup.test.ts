@@ -3,7 +3,6 @@ import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { decodeHtmlText } from "./disarm";
 import {
-  asciiLower,
   attributes,
   comments,
   cut,
@@ -11,6 +10,7 @@ import {
   pieces,
   tags,
   tagsToSpaces,
+  type TagMatch,
 } from "./markup";
 
 // The scanners must mean exactly what these plain expressions mean; they only avoid their
@@ -82,19 +82,13 @@ function soup(seed: number, length: number): string {
 
 const samples = [...realPages, ...Array.from({ length: 300 }, (_, i) => soup(i + 1, 5 + (i % 60)))];
 
-const removed = (
-  text: string,
-  matches: (
-    low: string,
-  ) => Iterable<{ start: number; end: number; name: string; openEnd: number; closeStart: number }>,
-) => cut(text, asciiLower(text), matches(asciiLower(text))).text;
+const removed = (text: string, matches: (text: string) => Iterable<TagMatch>) =>
+  cut(text, matches(text));
 
 describe("scanners against their expressions", () => {
   it("comments", () => {
     for (const html of samples) {
-      expect(cut(html, asciiLower(html), comments(html)).text).toBe(
-        html.replace(/<!--[\s\S]*?-->/g, ""),
-      );
+      expect(cut(html, comments(html))).toBe(html.replace(/<!--[\s\S]*?-->/g, ""));
     }
   });
 
@@ -110,10 +104,9 @@ describe("scanners against their expressions", () => {
     for (const html of samples) {
       for (const names of sets) {
         const re = new RegExp(`<(${names.join("|")})\\b[^>]*>([\\s\\S]*?)<\\/\\1>`, "gi");
-        expect(removed(html, (low) => elements(low, names))).toBe(html.replace(re, ""));
-        const low = asciiLower(html);
+        expect(removed(html, (t) => elements(t, names))).toBe(html.replace(re, ""));
         expect(
-          Array.from(elements(low, names), (m) => html.slice(m.openEnd, m.closeStart)),
+          Array.from(elements(html, names), (m) => html.slice(m.openEnd, m.closeStart)),
         ).toEqual(Array.from(html.matchAll(re), (m) => m[2]));
       }
     }
@@ -122,10 +115,10 @@ describe("scanners against their expressions", () => {
   it("opening and self-closing tags", () => {
     for (const html of samples) {
       const names = ["iframe", "object", "embed", "applet"];
-      expect(removed(html, (low) => tags(low, names, true))).toBe(
+      expect(removed(html, (t) => tags(t, names, true))).toBe(
         html.replace(/<(iframe|object|embed|applet)\b[^>]*\/>/gi, ""),
       );
-      expect(removed(html, (low) => tags(low, ["meta", "img"]))).toBe(
+      expect(removed(html, (t) => tags(t, ["meta", "img"]))).toBe(
         html.replace(/<(meta|img)\b[^>]*>/gi, ""),
       );
     }
@@ -175,12 +168,5 @@ describe("attributes", () => {
     ["apostrophes inside double quotes", ` content="It's fine" x`, { content: "It's fine", x: "" }],
   ])("%s", (_why, tag, want) => {
     expect(Object.fromEntries(attributes(tag))).toEqual(want);
-  });
-});
-
-describe("asciiLower", () => {
-  it("keeps every index and folds only ASCII letters when a wider fold would shift them", () => {
-    expect(asciiLower("<P>İ\u212a</P>")).toBe("<p>İ\u212a</p>");
-    expect(asciiLower("<TITLE>Ä</TITLE>")).toBe("<title>ä</title>");
   });
 });

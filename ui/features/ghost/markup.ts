@@ -1,28 +1,25 @@
 // Pattern scanning over HTML text, without a DOM. Every helper here has the meaning of a plain
 // case-insensitive regular expression (given above it), but runs in time linear in the text:
 // hostile pages (thousands of unclosed tags, a "<" with no ">" after it) would make those
-// expressions backtrack quadratically. Only ASCII letters fold, as in a non-Unicode /i pattern.
+// expressions backtrack quadratically. Names match in any case, as in a /i pattern.
 
-/** The text with ASCII capitals lowered; every index stays valid for the original. */
-export function asciiLower(text: string): string {
-  // U+0130 lowers to two code units and U+212A (Kelvin) to an ASCII "k": neither may be
-  // touched, so texts holding them take the slow, exact road.
-  if (!/[\u0130\u212a]/.test(text)) return text.toLowerCase();
-  return text.replace(/[A-Z]+/g, (run) => run.toLowerCase());
-}
-
-// indexOf that remembers its last answer, for scans that only move forward.
+// A search for a fixed text (in any case) that remembers its last answer, for scans that only
+// move forward.
 class ForwardFinder {
   private from = -1;
   private at = -1;
+  private readonly re: RegExp;
   constructor(
     private readonly text: string,
-    private readonly needle: string,
-  ) {}
+    needle: string,
+  ) {
+    this.re = new RegExp(needle.replace(/[/]/g, "\\/"), "gi");
+  }
   next(from: number): number {
     if (this.from >= 0 && from >= this.from && (this.at === -1 || this.at >= from)) return this.at;
     this.from = from;
-    this.at = this.text.indexOf(this.needle, from);
+    this.re.lastIndex = from;
+    this.at = this.re.exec(this.text)?.index ?? -1;
     return this.at;
   }
 }
@@ -42,20 +39,20 @@ export interface TagMatch {
 }
 
 function starts(names: readonly string[]): RegExp {
-  return new RegExp(`<(${names.join("|")})(?![a-z0-9_])`, "g");
+  return new RegExp(`<(${names.join("|")})(?![a-z0-9_])`, "gi");
 }
 
 /**
- * Elements `<(names)\b[^>]*>[\s\S]*?<\/\1>`, left to right; an element inside a matched one is
- * not matched again. `low` is `asciiLower` of the text searched.
+ * Elements `<(names)\b[^>]*>[\s\S]*?<\/\1>` (any case), left to right; an element inside a
+ * matched one is not matched again.
  */
-export function* elements(low: string, names: readonly string[]): Generator<TagMatch> {
+export function* elements(text: string, names: readonly string[]): Generator<TagMatch> {
   const open = starts(names);
-  const gt = new ForwardFinder(low, ">");
-  const closers = new Map(names.map((n) => [n, new ForwardFinder(low, `</${n}>`)]));
+  const gt = new ForwardFinder(text, ">");
+  const closers = new Map(names.map((n) => [n, new ForwardFinder(text, `</${n}>`)]));
   let m: RegExpExecArray | null;
-  while ((m = open.exec(low)) !== null) {
-    const name = m[1] as string;
+  while ((m = open.exec(text)) !== null) {
+    const name = (m[1] as string).toLowerCase();
     const start = m.index;
     const end = gt.next(start + 1 + name.length);
     if (end === -1) return; // no later start has a ">" after it either
@@ -71,24 +68,24 @@ export function* elements(low: string, names: readonly string[]): Generator<TagM
 }
 
 /**
- * Opening tags `<(names)\b[^>]*>`, left to right; with `selfClosing`, only those written
- * `<(names)\b[^>]*\/>`.
+ * Opening tags `<(names)\b[^>]*>` (any case), left to right; with `selfClosing`, only those
+ * written `<(names)\b[^>]*\/>`.
  */
 export function* tags(
-  low: string,
+  text: string,
   names: readonly string[],
   selfClosing = false,
 ): Generator<TagMatch> {
   const open = starts(names);
-  const gt = new ForwardFinder(low, ">");
+  const gt = new ForwardFinder(text, ">");
   let m: RegExpExecArray | null;
-  while ((m = open.exec(low)) !== null) {
-    const name = m[1] as string;
+  while ((m = open.exec(text)) !== null) {
+    const name = (m[1] as string).toLowerCase();
     const start = m.index;
     const nameEnd = start + 1 + name.length;
     const end = gt.next(nameEnd);
     if (end === -1) return;
-    if (selfClosing && (end - 1 < nameEnd || low.charCodeAt(end - 1) !== 0x2f)) {
+    if (selfClosing && (end - 1 < nameEnd || text.charCodeAt(end - 1) !== 0x2f)) {
       open.lastIndex = start + 1;
       continue;
     }
@@ -110,24 +107,15 @@ export function* comments(text: string): Generator<TagMatch> {
   }
 }
 
-/** The text and its lowered twin with the given matches (in order, disjoint) deleted. */
-export function cut(
-  text: string,
-  low: string,
-  matches: Iterable<TagMatch>,
-): { text: string; low: string } {
-  const keep: string[] = [];
-  const keepLow: string[] = [];
+/** The text with the given matches (in order, disjoint) deleted. */
+export function cut(text: string, matches: Iterable<TagMatch>): string {
+  let keep = "";
   let at = 0;
   for (const m of matches) {
-    keep.push(text.slice(at, m.start));
-    keepLow.push(low.slice(at, m.start));
+    keep += text.slice(at, m.start);
     at = m.end;
   }
-  if (at === 0) return { text, low };
-  keep.push(text.slice(at));
-  keepLow.push(low.slice(at));
-  return { text: keep.join(""), low: keepLow.join("") };
+  return at === 0 ? text : keep + text.slice(at);
 }
 
 /** `text.replace(/<[^>]*>/g, " ")`. */
