@@ -2,7 +2,9 @@
 // the desktop shell and a mock cloud service. Run through `npm run e2e`.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
 import { harness } from "./harness.mjs";
 
 const h = harness();
@@ -255,6 +257,42 @@ describe("dialogs", () => {
         .getByTestId("vault-notice")
         .getByText("Decrypted & restored 0 bookmarks, 0 tabs & 0 vault logins!")
         .waitFor({ timeout: 15000 });
+    });
+  });
+
+  it("outside the desktop program the app store registers an uploaded manifest", async () => {
+    await h.withPage(async (page, context) => {
+      await openBrowser(page, context);
+      await openDialog(page, "appstore");
+      await page.getByRole("switch", { name: "Auto-Ghost Untrusted Apps" }).check();
+      assert.equal(
+        JSON.parse(await page.evaluate(() => localStorage.getItem("tovren_native_extensions_v33")))
+          .autoGhostUntrusted,
+        true,
+      );
+      await page.getByRole("tab", { name: "Chrome MV3 Loader" }).click();
+      // A chosen folder, as the engine's folder picker hands it over.
+      const folder = join(mkdtempSync(join(tmpdir(), "tovren-ext-")), "reading-time");
+      mkdirSync(folder);
+      copyFileSync(
+        new URL("chrome-ext-mv3-content-scripts-js.manifest.json", FIXTURES),
+        join(folder, "manifest.json"),
+      );
+      await page.getByTestId("manifest-upload").setInputFiles(folder);
+      await page
+        .getByTestId("appstore-notice")
+        .getByText('Registered Chrome MV3 "Reading time" v1.0 (0 permissions audited)!')
+        .waitFor();
+      const stored = JSON.parse(
+        await page.evaluate(() => localStorage.getItem("tovren_web_mv3_exts_v4")),
+      );
+      assert.equal(stored.length, 1);
+      assert.equal(stored[0].folderPath, "reading-time");
+      assert.equal(stored[0].matchPatterns.length, 2);
+      await page.getByTestId("mv3-entry").getByRole("button", { name: "Remove" }).click();
+      assert.equal(await page.getByTestId("mv3-entry").count(), 0);
+      assert.equal(await page.evaluate(() => localStorage.getItem("tovren_web_mv3_exts_v4")), "[]");
+      rmSync(dirname(folder), { recursive: true, force: true });
     });
   });
 });
