@@ -2,7 +2,14 @@
 import { lazy, Suspense } from "react";
 import { getBrowserState, registerOverlay, selectActiveTab } from "../browser";
 
-const StudioDialog = lazy(() => import("./StudioDialog"));
+const loadStudio = () => import("./StudioDialog");
+const StudioDialog = lazy(loadStudio);
+
+// Fetch the studio's code once the page is idle, so that even its first opening is quick.
+if (typeof window !== "undefined") {
+  const idle = window.requestIdleCallback ?? ((fn: () => void) => window.setTimeout(fn, 2000));
+  idle(() => void loadStudio());
+}
 
 function tabFromParams(params: unknown): "files" | "notebook" | "capture" | "devtools" {
   const tab = params && typeof params === "object" ? (params as { tab?: unknown }).tab : undefined;
