@@ -46,7 +46,7 @@ struct SharedObjects {
 [[nodiscard]] Result<SharedObjects> create_shared_objects(search::ServiceEndpoints endpoints);
 
 enum class RunsOn { Ui, Pool };
-enum class ArgKind { Text, OptionalText, List, Bounds };
+enum class ArgKind { Text, OptionalText, List, Bounds, Bool, Number };
 
 struct ArgSpec {
   std::string_view key;
@@ -56,7 +56,7 @@ struct ArgSpec {
 // Decoded arguments, in the order of the command's row.
 class Args {
  public:
-  using Value = std::variant<std::string, std::optional<std::string>, Json, tabs::NativeTabWebviewBounds>;
+  using Value = std::variant<std::string, std::optional<std::string>, Json, tabs::NativeTabWebviewBounds, bool, double>;
   void push(Value v) { values_.push_back(std::move(v)); }
   [[nodiscard]] const std::string& text(std::size_t i) const { return std::get<0>(values_.at(i)); }
   [[nodiscard]] const std::optional<std::string>& optional_text(std::size_t i) const {
@@ -64,6 +64,8 @@ class Args {
   }
   [[nodiscard]] const Json& list(std::size_t i) const { return std::get<2>(values_.at(i)); }
   [[nodiscard]] const tabs::NativeTabWebviewBounds& bounds(std::size_t i) const { return std::get<3>(values_.at(i)); }
+  [[nodiscard]] bool boolean(std::size_t i) const { return std::get<4>(values_.at(i)); }
+  [[nodiscard]] double number(std::size_t i) const { return std::get<5>(values_.at(i)); }
 
  private:
   std::vector<Value> values_;

@@ -172,6 +172,14 @@ Result<Args> decode_args(const Command& command, const Payload& payload) {
         args.push(std::move(b).value());
         break;
       }
+      case ArgKind::Bool:
+        if (!value->is_boolean()) return reject(key, invalid_type(*value, "a boolean"));
+        args.push(value->get<bool>());
+        break;
+      case ArgKind::Number:
+        if (!value->is_number()) return reject(key, invalid_type(*value, "f64"));
+        args.push(value->get<double>());
+        break;
       case ArgKind::OptionalText:
         break;
     }

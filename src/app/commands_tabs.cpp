@@ -3,11 +3,10 @@
 #include "app/guard.hpp"
 
 namespace tovren::app {
-namespace {
 
-tabs::TabServices tab_services(Context& ctx) {
-  auto& shield = *ctx.shared.shield;
-  auto& registry = *ctx.shared.registry;
+tabs::TabServices tab_services(SharedObjects& shared) {
+  auto& shield = *shared.shield;
+  auto& registry = *shared.registry;
   return {
       .guard = [&shield](std::string_view address,
                          std::size_t& stripped) { return guard_navigation(address, shield, &stripped); },
@@ -20,6 +19,8 @@ tabs::TabServices tab_services(Context& ctx) {
   };
 }
 
+namespace {
+tabs::TabServices tab_services(Context& ctx) { return tab_services(ctx.shared); }
 }  // namespace
 
 void add_tabs_commands(std::vector<Command>& table) {
@@ -49,6 +50,44 @@ void add_tabs_commands(std::vector<Command>& table) {
                    {{"tabId", ArgKind::Text}},
                    sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
                      tabs::reload_tab_webview(ctx.shell, args.text(0));
+                     return Json(nullptr);
+                   })});
+  auto action = [&table](std::string_view name, tabs::TabAction what) {
+    table.push_back({name, RunsOn::Pool, {{"tabId", ArgKind::Text}},
+                     sync_handler([what](Context& ctx, const Args& args) -> Result<Json> {
+                       tabs::tab_webview_action(ctx.shell, args.text(0), what);
+                       return Json(nullptr);
+                     })});
+  };
+  action("go_back_tab_webview", tabs::TabAction::Back);
+  action("go_forward_tab_webview", tabs::TabAction::Forward);
+  action("stop_tab_webview", tabs::TabAction::Stop);
+  table.push_back({"find_in_tab_webview",
+                   RunsOn::Pool,
+                   {{"tabId", ArgKind::Text},
+                    {"text", ArgKind::Text},
+                    {"backwards", ArgKind::Bool},
+                    {"caseSensitive", ArgKind::Bool}},
+                   sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
+                     return Json(tabs::find_in_tab_webview(ctx.shell, args.text(0), args.text(1), args.boolean(2),
+                                                           args.boolean(3)));
+                   })});
+  action("clear_find_tab_webview", tabs::TabAction::FindClear);
+  table.push_back({"zoom_tab_webview",
+                   RunsOn::Pool,
+                   {{"tabId", ArgKind::Text}, {"level", ArgKind::Number}},
+                   sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
+                     tabs::zoom_tab_webview(ctx.shell, args.text(0), args.number(1));
+                     return Json(nullptr);
+                   })});
+  table.push_back({"cancel_download", RunsOn::Pool, {{"id", ArgKind::Text}},
+                   sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
+                     ctx.shell.cancel_download(args.text(0));
+                     return Json(nullptr);
+                   })});
+  table.push_back({"answer_permission_request", RunsOn::Pool, {{"id", ArgKind::Text}, {"allow", ArgKind::Bool}},
+                   sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
+                     ctx.shell.answer_permission(args.text(0), args.boolean(1));
                      return Json(nullptr);
                    })});
   table.push_back(

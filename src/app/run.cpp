@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app.hpp"
+#include "app/commands.hpp"
 #include "assets/assets.hpp"
 
 namespace tovren::app {
@@ -57,8 +58,12 @@ int run(const ShellLauncher& launch) {
   if (!check.ok) fatal("the embedded user interface holds no start page");
   // Steps 6-7: the shell creates the main window on "/" and runs the event loop.
   std::unique_ptr<Dispatcher> dispatcher;
+  std::unique_ptr<tabs::TabEventRouter> tab_events;
   int status = launch([&](shell::Shell& shell) {
     dispatcher = std::make_unique<Dispatcher>(std::move(table), Context{*shared, shell});
+    // What the tab web views report goes to the browser page; their own navigations meet the guard.
+    tab_events = std::make_unique<tabs::TabEventRouter>(shell, *shared->state, tab_services(*shared));
+    shell.set_observer(tab_events.get());
     return call_handler(*dispatcher);
   });
   if (status != 0) fatal("error while running Tovren Standalone Browser: event loop failed");

@@ -31,6 +31,11 @@ std::string describe(std::string_view label, const WebviewRequest& request) {
                         [](const req::Reload&) { return std::string("reload"); },
                         [](const req::ClearBrowsingData&) { return std::string("clear-browsing-data"); },
                         [](const req::Close&) { return std::string("close"); },
+                        [](const req::GoBack&) { return std::string("go-back"); },
+                        [](const req::GoForward&) { return std::string("go-forward"); },
+                        [](const req::Stop&) { return std::string("stop"); },
+                        [](const req::FindClear&) { return std::string("find-clear"); },
+                        [](const req::Zoom& z) { return "zoom " + num(z.level); },
                     },
                     request);
   return out;

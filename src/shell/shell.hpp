@@ -5,7 +5,9 @@
 // (shell/headless) records every request for tests and developer tools.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,10 +54,20 @@ struct Hide {};
 struct Reload {};
 struct ClearBrowsingData {};
 struct Close {};
+// The engine's own history: the page comes back with its scroll position.
+struct GoBack {};
+struct GoForward {};
+struct Stop {};
+struct FindClear {};
+// Page zoom, 1 = 100 %.
+struct Zoom {
+  double level;
+};
 }  // namespace req
 
-using WebviewRequest = std::variant<req::Move, req::Resize, req::Navigate, req::Evaluate, req::Show, req::Hide,
-                                    req::Reload, req::ClearBrowsingData, req::Close>;
+using WebviewRequest =
+    std::variant<req::Move, req::Resize, req::Navigate, req::Evaluate, req::Show, req::Hide, req::Reload,
+                 req::ClearBrowsingData, req::Close, req::GoBack, req::GoForward, req::Stop, req::FindClear, req::Zoom>;
 
 // One line of text per request, e.g. "tab_wv_1 resize 800x600"; used in traces and tests.
 std::string describe(std::string_view label, const WebviewRequest& request);
@@ -69,6 +81,61 @@ struct CallPayload {
 // Answers a page call once: JSON text on success, the error text otherwise.
 using CallReply = std::function<void(Result<std::string>)>;
 using CallHandler = std::function<void(std::string_view command, const CallPayload&, CallReply)>;
+
+// What a tab web view shows; reported whenever one of these changes.
+struct ViewState {
+  std::string url;
+  std::string title;
+  bool is_loading = false;
+  double progress = 0;  // 0..1
+  bool can_go_back = false;
+  bool can_go_forward = false;
+};
+
+enum class LoadFailureKind { Network, Tls, Http, Blocked };
+
+// What becomes of a top-level navigation that a tab's page started by itself.
+struct NavigationDecision {
+  enum class Action { Allow, Refuse, LoadInstead };
+  Action action = Action::Allow;
+  std::string url;  // LoadInstead: the address to load in its place
+};
+
+struct DownloadInfo {
+  std::string id;
+  std::string label;  // the tab web view that started it; "main" for the browser's own pages
+  std::string url;
+  std::string file_name;
+  std::string path;
+  std::uint64_t received_bytes = 0;
+  std::uint64_t total_bytes = 0;
+  enum class State { Running, Finished, Failed, Cancelled } state = State::Running;
+};
+
+struct PermissionInfo {
+  std::string id;
+  std::string label;
+  std::string origin;
+  std::string kind;  // "geolocation", "notifications", "camera", ...
+};
+
+// Receives what the tab web views report. Called on the UI thread; keep it quick.
+class ViewObserver {
+ public:
+  virtual ~ViewObserver() = default;
+  // A top-level navigation started inside the page (link, form, script, redirect).
+  virtual NavigationDecision page_navigation(std::string_view label, std::string_view url) = 0;
+  // The view now shows a document from `url` (the page moved by itself or was sent there).
+  virtual void committed(std::string_view label, std::string_view url) = 0;
+  virtual void state_changed(std::string_view label, const ViewState& state) = 0;
+  virtual void load_failed(std::string_view label, std::string_view url, LoadFailureKind kind,
+                           std::string_view message) = 0;
+  // The page asked for a new window (window.open, target="_blank") on `url`.
+  virtual void open_request(std::string_view label, std::string_view url) = 0;
+  virtual void download(const DownloadInfo& info) = 0;
+  virtual void permission_request(const PermissionInfo& info) = 0;
+  virtual void permission_settled(std::string_view id, bool allowed) = 0;
+};
 
 class Shell {
  public:
@@ -88,6 +155,21 @@ class Shell {
 
   // Posts one request for the web view `label` to the UI thread.
   virtual void request(std::string_view label, WebviewRequest request) = 0;
+
+  // Finds `text` in the page of `label`, highlights the matches and moves to the next one.
+  // Must be called off the UI thread; answers the number of matches, nullopt without a view.
+  [[nodiscard]] virtual std::optional<unsigned> find_in_page(std::string_view label, std::string text,
+                                                             bool backwards, bool case_sensitive) = 0;
+
+  // Sends one event (a name and its JSON data) to the main view's pages, never to a tab.
+  // Safe from any thread. "open_request" events wait until the page listens for them.
+  virtual void emit_event(std::string_view name, std::string json) = 0;
+
+  // Where the tab web views' reports go; set once before the event loop runs.
+  virtual void set_observer(ViewObserver* observer) = 0;
+
+  virtual void cancel_download(std::string_view id) = 0;
+  virtual void answer_permission(std::string_view id, bool allow) = 0;
 };
 
 }  // namespace tovren::shell

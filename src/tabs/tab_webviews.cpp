@@ -1,4 +1,6 @@
 // Placement, hiding, reloading and closing of the per-tab child web views.
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "tabs/tabs.hpp"
@@ -68,6 +70,35 @@ void TabRegistry::erase(std::string_view label) {
   if (it != urls_.end()) urls_.erase(it);
   auto source = sources_.find(label);
   if (source != sources_.end()) sources_.erase(source);
+  auto id = tab_ids_.find(label);
+  if (id != tab_ids_.end()) tab_ids_.erase(id);
+}
+
+void TabRegistry::note_tab_id(std::string_view label, std::string_view tab_id) {
+  std::lock_guard lock(mu_);
+  auto it = tab_ids_.find(label);
+  if (it == tab_ids_.end()) {
+    tab_ids_.emplace(std::string(label), std::string(tab_id));
+  } else if (it->second != tab_id) {
+    it->second.assign(tab_id);
+  }
+}
+
+std::optional<std::string> TabRegistry::tab_id_of(std::string_view label) const {
+  std::lock_guard lock(mu_);
+  auto it = tab_ids_.find(label);
+  if (it == tab_ids_.end()) return std::nullopt;
+  return it->second;
+}
+
+void TabRegistry::follow_page(std::string_view label, std::string_view url) {
+  std::lock_guard lock(mu_);
+  auto it = urls_.find(label);
+  if (it == urls_.end() || it->second == url) return;
+  it->second.assign(url);
+  // The address the page last sent no longer names what the tab shows.
+  auto source = sources_.find(label);
+  if (source != sources_.end()) sources_.erase(source);
 }
 
 void TabRegistry::remember_source(std::string_view label, std::string_view address, std::size_t stripped) {
@@ -84,6 +115,7 @@ void TabRegistry::remember_source(std::string_view label, std::string_view addre
 Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const TabServices& services,
                               const NativeTabWebviewBounds& bounds) {
   const std::string label = tab_webview_label(bounds.tabId);
+  registry.note_tab_id(label, bounds.tabId);
 
   // The guard runs on every call, so a blocked host or a stripped parameter is counted
   // again each time the page re-sends the same address. The page re-sends the address a tab
@@ -188,6 +220,42 @@ void close_tab_webview(shell::Shell& shell, TabRegistry& registry, std::string_v
 void reload_tab_webview(shell::Shell& shell, std::string_view tab_id) {
   const std::string label = tab_webview_label(tab_id);
   if (shell.webview_exists(label)) shell.request(label, shell::req::Reload{});
+}
+
+void tab_webview_action(shell::Shell& shell, std::string_view tab_id, TabAction action) {
+  const std::string label = tab_webview_label(tab_id);
+  if (!shell.webview_exists(label)) return;
+  switch (action) {
+    case TabAction::Back:
+      shell.request(label, shell::req::GoBack{});
+      break;
+    case TabAction::Forward:
+      shell.request(label, shell::req::GoForward{});
+      break;
+    case TabAction::Stop:
+      shell.request(label, shell::req::Stop{});
+      break;
+    case TabAction::FindClear:
+      shell.request(label, shell::req::FindClear{});
+      break;
+  }
+}
+
+unsigned find_in_tab_webview(shell::Shell& shell, std::string_view tab_id, std::string text, bool backwards,
+                             bool case_sensitive) {
+  const std::string label = tab_webview_label(tab_id);
+  if (!shell.webview_exists(label)) return 0;
+  if (text.empty()) {
+    shell.request(label, shell::req::FindClear{});
+    return 0;
+  }
+  return shell.find_in_page(label, std::move(text), backwards, case_sensitive).value_or(0);
+}
+
+void zoom_tab_webview(shell::Shell& shell, std::string_view tab_id, double level) {
+  if (!std::isfinite(level)) return;
+  const std::string label = tab_webview_label(tab_id);
+  if (shell.webview_exists(label)) shell.request(label, shell::req::Zoom{std::clamp(level, kMinZoom, kMaxZoom)});
 }
 
 }  // namespace tovren::tabs

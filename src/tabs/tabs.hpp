@@ -56,6 +56,12 @@ class TabRegistry {
   // True when the entry was added or changed.
   bool store_if_changed(std::string_view label, std::string_view url);
   void erase(std::string_view label);
+  // The page's own id of the tab shown by `label` (the last one sent with it).
+  void note_tab_id(std::string_view label, std::string_view tab_id);
+  [[nodiscard]] std::optional<std::string> tab_id_of(std::string_view label) const;
+  // The tab's page moved by itself to `url`: that is now the address the tab shows, so a later
+  // placement with it moves the view without loading it again. Only registered labels follow.
+  void follow_page(std::string_view label, std::string_view url);
   // Notes that `label`'s stored URL is what `address` cleans to, stripping `stripped` parameters.
   void remember_source(std::string_view label, std::string_view address, std::size_t stripped);
   // When `label` was last sent `address` and still stores its cleaned URL: that URL and the
@@ -91,6 +97,7 @@ class TabRegistry {
     for (const auto& entry : urls_) f(entry.first);
     urls_.clear();
     sources_.clear();
+    tab_ids_.clear();
   }
 
  private:
@@ -101,6 +108,7 @@ class TabRegistry {
   mutable std::mutex mu_;
   Map urls_;
   std::map<std::string, Source, std::less<>> sources_;  // label -> what its URL came from
+  std::map<std::string, std::string, std::less<>> tab_ids_;  // label -> the page's tab id
 };
 
 // What a tab placement needs from the rest of the browser.
@@ -130,6 +138,47 @@ void hide_all_tab_webviews(shell::Shell& shell, const TabRegistry& registry);
 // Forgets the tab, clears the shared browsing data and closes its web view, if any.
 void close_tab_webview(shell::Shell& shell, TabRegistry& registry, std::string_view tab_id);
 void reload_tab_webview(shell::Shell& shell, std::string_view tab_id);
+
+// The engine's own history and loading of one tab; nothing happens for a tab without a view.
+enum class TabAction { Back, Forward, Stop, FindClear };
+void tab_webview_action(shell::Shell& shell, std::string_view tab_id, TabAction action);
+// Highlights `text` in the tab's page; the number of matches (0 without a view).
+[[nodiscard]] unsigned find_in_tab_webview(shell::Shell& shell, std::string_view tab_id, std::string text,
+                                           bool backwards, bool case_sensitive);
+inline constexpr double kMinZoom = 0.3;
+inline constexpr double kMaxZoom = 5.0;
+// Sets the tab page's zoom, kept within kMinZoom..kMaxZoom (1 = 100 %); a level that is not a
+// finite number is ignored.
+void zoom_tab_webview(shell::Shell& shell, std::string_view tab_id, double level);
+
+// Turns what the tab web views report into events for the browser page, and applies the
+// navigation guard to every top-level navigation a tab's page starts by itself.
+class TabEventRouter final : public shell::ViewObserver {
+ public:
+  TabEventRouter(shell::Shell& shell, TabRegistry& registry, TabServices services)
+      : shell_(shell), registry_(registry), services_(std::move(services)) {}
+
+  shell::NavigationDecision page_navigation(std::string_view label, std::string_view url) override;
+  void committed(std::string_view label, std::string_view url) override;
+  void state_changed(std::string_view label, const shell::ViewState& state) override;
+  void load_failed(std::string_view label, std::string_view url, shell::LoadFailureKind kind,
+                   std::string_view message) override;
+  void open_request(std::string_view label, std::string_view url) override;
+  void download(const shell::DownloadInfo& info) override;
+  void permission_request(const shell::PermissionInfo& info) override;
+  void permission_settled(std::string_view id, bool allowed) override;
+
+ private:
+  [[nodiscard]] std::string tab_id(std::string_view label) const;
+  shell::Shell& shell_;
+  TabRegistry& registry_;
+  TabServices services_;
+};
+
+// An address another program hands to the browser (command line, second launch): http and
+// https addresses and bare host names (with an optional port and path) are taken, as the full
+// address to open; anything else is nullopt.
+[[nodiscard]] std::optional<std::string> launcher_address(std::string_view text);
 
 // The emergency wipe: the arena, then every tab web view (cleared and closed) and the
 // registry, then the main web view's browsing data.

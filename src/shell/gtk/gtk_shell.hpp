@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/shell.hpp"
 
@@ -26,7 +27,29 @@ struct WindowConfig {
   int min_width = 360;
   int min_height = 560;
   std::string icon_path = "/icons/icon-192.png";  // an asset of the embedded site
+  // Addresses to open in new tabs once the page listens for them (the command line).
+  std::vector<std::string> open_at_start;
+  // Hosts whose requests (and those of their sub-domains) tab web views never send.
+  std::vector<std::string> blocked_hosts;
+  // Where downloads go; empty: the user's download folder.
+  std::string download_dir;
+  // A proxy for every web view's requests to other hosts than the loopback ones
+  // ("http://127.0.0.1:8080"); empty: the system's settings.
+  std::string proxy;
+  // How long a permission request waits for the user's answer before it is denied.
+  unsigned permission_timeout_ms = 30000;
 };
+
+// The browser's application id: one running browser per user session.
+inline constexpr std::string_view kApplicationId = "org.tovren.Browser";
+
+// Registers this process as the browser of the user session. When another browser already
+// runs, hands it `addresses` (each opens in a new tab there) and answers the exit status to
+// end with; otherwise nullopt, and this process goes on to run the browser.
+std::optional<int> hand_over_to_running_browser(const std::vector<std::string>& addresses);
+
+// The user's download folder: `xdg-user-dir DOWNLOAD`, else ~/Downloads.
+std::string default_download_dir();
 
 // Creates the main window on "/" of the embedded site, asks `attach` for the handler of
 // page calls, runs the event loop until the window closes and returns the exit status.

@@ -114,6 +114,43 @@ void HeadlessShell::request(std::string_view label, WebviewRequest request) {
   });
 }
 
+std::optional<unsigned> HeadlessShell::find_in_page(std::string_view label, std::string text, bool backwards,
+                                                   bool case_sensitive) {
+  std::promise<std::optional<unsigned>> done;
+  auto outcome = done.get_future();
+  post([&, label = std::string(label)] {
+    record(label + " find " + text + (backwards ? " backwards" : "") + (case_sensitive ? " case" : ""));
+    std::lock_guard lock(mu_);
+    done.set_value(children_.contains(label) ? std::optional<unsigned>(find_matches_) : std::nullopt);
+  });
+  return outcome.get();
+}
+
+void HeadlessShell::emit_event(std::string_view name, std::string json) {
+  std::lock_guard lock(mu_);
+  events_.push_back(std::string(name) + " " + json);
+}
+
+void HeadlessShell::set_observer(ViewObserver* observer) { observer_ = observer; }
+
+void HeadlessShell::cancel_download(std::string_view id) {
+  post([this, id = std::string(id)] { record("cancel-download " + id); });
+}
+
+void HeadlessShell::answer_permission(std::string_view id, bool allow) {
+  post([this, id = std::string(id), allow] { record("permission " + id + (allow ? " allow" : " deny")); });
+}
+
+std::vector<std::string> HeadlessShell::events() const {
+  std::lock_guard lock(mu_);
+  return events_;
+}
+
+void HeadlessShell::set_find_matches(unsigned n) {
+  std::lock_guard lock(mu_);
+  find_matches_ = n;
+}
+
 void HeadlessShell::fail_creations_with(std::optional<std::string> error) {
   std::lock_guard lock(mu_);
   creation_error_ = std::move(error);

@@ -35,6 +35,19 @@ class HeadlessShell final : public Shell {
   bool webview_exists(std::string_view label) const override;
   Result<void> add_child_webview(std::string_view parent, ChildWebviewSpec wanted) override;
   void request(std::string_view label, WebviewRequest request) override;
+  std::optional<unsigned> find_in_page(std::string_view label, std::string text, bool backwards,
+                                       bool case_sensitive) override;
+  void emit_event(std::string_view name, std::string json) override;
+  void set_observer(ViewObserver* observer) override;
+  void cancel_download(std::string_view id) override;
+  void answer_permission(std::string_view id, bool allow) override;
+
+  // The observer set by the core, to play a tab page's reports in tests.
+  [[nodiscard]] ViewObserver* observer() const { return observer_; }
+  // The events sent to the main view so far, "name json" each.
+  std::vector<std::string> events() const;
+  // The number of matches find_in_page answers (default 0).
+  void set_find_matches(unsigned n);
 
   // Makes the next child creations fail with `error` (nullopt: succeed again).
   void fail_creations_with(std::optional<std::string> error);
@@ -64,6 +77,9 @@ class HeadlessShell final : public Shell {
   std::map<std::string, Child, std::less<>> children_;
   std::vector<std::string> log_;
   std::optional<std::string> creation_error_;
+  std::vector<std::string> events_;
+  unsigned find_matches_ = 0;
+  ViewObserver* observer_ = nullptr;
   std::thread ui_;
 };
 

@@ -1,0 +1,522 @@
+// Tab web views that behave like a browser's, on a real screen: the product's GTK shell,
+// dispatcher, command table and event router under Xvfb, with tab pages from loopback servers.
+// The main view's page listens for every native event and keeps them; the checks read them
+// back from it.
+//
+// Covers: address/title/history through events (link, script redirect), the engine's back and
+// forward, target="_blank" as one open request, the guard on a page's own navigations (tracker
+// host refused, tracking parameter stripped and counted), attachments saved without
+// overwriting, a certificate failure that never runs the page, an unanswered permission
+// denied, sub-resources of a listed host never sent, events never reaching a tab page, and the
+// main view kept on the browser's own pages.
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.hpp"
+#include "network_shield/network_shield.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+using tovren::shell::Shell;
+
+// The browser page stand-in: keeps every event it is sent, in order.
+constexpr const char* kMainPage = R"HTML(<!doctype html><meta charset="utf-8"><title>main</title>
+<body style="margin:0;background:#00aa00"><script>
+window.seen = [];
+for (const name of ["tab_state", "tab_load_failed", "open_request", "download", "permission_request",
+                    "permission_settled"]) {
+  window.__TOVREN__.on(name, (data) => window.seen.push([name, data]));
+}
+</script>)HTML";
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+  std::fflush(stdout);
+  if (!ok) ++failures;
+}
+
+template <typename F>
+auto on_ui(Shell& shell, F f) -> decltype(f()) {
+  std::promise<decltype(f())> done;
+  shell.post([&] { done.set_value(f()); });
+  return done.get_future().get();
+}
+
+GtkWidget* overlay() {
+  GList* tops = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* l = tops; l != nullptr; l = l->next) {
+    auto* w = GTK_WIDGET(l->data);
+    if (GTK_IS_BIN(w) && GTK_IS_OVERLAY(gtk_bin_get_child(GTK_BIN(w)))) found = gtk_bin_get_child(GTK_BIN(w));
+  }
+  g_list_free(tops);
+  return found;
+}
+
+WebKitWebView* main_view() {
+  GtkWidget* o = overlay();
+  return o ? WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(o))) : nullptr;
+}
+
+std::vector<WebKitWebView*> tab_views() {
+  std::vector<WebKitWebView*> out;
+  GtkWidget* o = overlay();
+  if (o == nullptr) return out;
+  GtkWidget* main = gtk_bin_get_child(GTK_BIN(o));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(o));
+  for (GList* l = children; l != nullptr; l = l->next) {
+    if (l->data != main && WEBKIT_IS_WEB_VIEW(l->data)) out.push_back(WEBKIT_WEB_VIEW(l->data));
+  }
+  g_list_free(children);
+  return out;
+}
+
+// The tab view created last (the scenario opens one tab at a time).
+WebKitWebView* tab_view() {
+  auto views = tab_views();
+  return views.empty() ? nullptr : views.back();
+}
+
+// Runs `script` in `view` (found on the UI thread) and answers its value as JSON text.
+std::string eval(Shell& shell, std::function<WebKitWebView*()> view, const std::string& script) {
+  auto done = std::make_shared<std::promise<std::string>>();
+  auto fut = done->get_future();
+  shell.post([&, done] {
+    WebKitWebView* v = view();
+    if (v == nullptr) {
+      done->set_value("null");
+      return;
+    }
+    auto* holder = new std::shared_ptr<std::promise<std::string>>(done);
+    webkit_web_view_evaluate_javascript(
+        v, script.c_str(), -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<std::promise<std::string>>> p(
+              static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          std::string out = "null";
+          if (value != nullptr) {
+            char* json = jsc_value_to_json(value, 0);
+            if (json != nullptr) out = json;
+            g_free(json);
+            g_object_unref(value);
+          }
+          (*p)->set_value(out);
+        },
+        holder);
+  });
+  if (fut.wait_for(10s) != std::future_status::ready) return "null";
+  return fut.get();
+}
+
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 15s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// A proxy that answers every request with an empty page and notes the host asked for.
+class RecordingProxy {
+ public:
+  RecordingProxy() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    ::listen(fd_, 16);
+    thread_ = std::thread([this] {
+      for (;;) {
+        int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[4096];
+        ssize_t n = ::recv(c, buf, sizeof buf - 1, 0);
+        if (n > 0) {
+          buf[n] = '\0';
+          std::string line(buf, std::string(buf).find("\r\n") == std::string::npos ? 0 : std::string(buf).find("\r\n"));
+          std::lock_guard lock(mu_);
+          seen_.push_back(line);
+        }
+        const char* reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)::send(c, reply, std::strlen(reply), MSG_NOSIGNAL);
+        ::close(c);
+      }
+    });
+  }
+  int port() const { return port_; }
+  std::vector<std::string> seen() const {
+    std::lock_guard lock(mu_);
+    return seen_;
+  }
+  bool saw(const std::string& host) const {
+    for (const auto& line : seen()) {
+      if (line.find(host) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mu_;
+  std::vector<std::string> seen_;
+};
+
+struct Driver {
+  Shell& shell;
+  tovren::shell::CallHandler handler;
+  int port;
+  int tls_port;
+  std::string downloads;
+  const RecordingProxy& proxy;
+
+  // The shield's counters as the status command reports them.
+  std::uint64_t counter(const char* name) {
+    auto r = call("get_network_shield_status", Json::object());
+    if (!r.ok()) return 0;
+    return Json::parse(*r, nullptr, false).value(name, std::uint64_t{0});
+  }
+
+  std::string page(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+  tovren::Result<std::string> call(const std::string& command, const Json& args) {
+    std::promise<tovren::Result<std::string>> answer;
+    auto fut = answer.get_future();
+    shell.post([&] {
+      handler(command, {args.dump(), false}, [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
+    });
+    if (fut.wait_for(20s) != std::future_status::ready) return tovren::Error{"no answer"};
+    return fut.get();
+  }
+
+  void open_tab(const std::string& tab, const std::string& url) {
+    mark();
+    Json bounds = {{"tabId", tab}, {"url", url}, {"x", 40}, {"y", 60}, {"width", 800}, {"height", 500}, {"visible", true}};
+    auto r = call("sync_tab_webview", {{"bounds", bounds}});
+    check(r.ok(), "sync_tab_webview " + url + (r.ok() ? "" : " (" + r.error() + ")"));
+  }
+
+  Json events() { return Json::parse(eval(shell, main_view, "window.seen || []"), nullptr, false); }
+
+  // Events before this index are history: waits look at later ones only.
+  std::size_t since = 0;
+  void mark() {
+    Json all = events();
+    since = all.is_array() ? all.size() : 0;
+  }
+
+  // The latest event named `name` since the mark for which `pred` holds, waiting for it.
+  std::optional<Json> wait_event(const std::string& name, const std::function<bool(const Json&)>& pred,
+                                 std::chrono::milliseconds limit = 15s) {
+    std::optional<Json> found;
+    wait_until(
+        [&] {
+          Json all = events();
+          if (!all.is_array()) return false;
+          for (std::size_t i = since; i < all.size(); ++i) {
+            const auto& e = all[i];
+            if (e.is_array() && e.size() == 2 && e[0] == name && pred(e[1])) found = e[1];
+          }
+          return found.has_value();
+        },
+        limit);
+    return found;
+  }
+
+  int count_events(const std::string& name, const std::function<bool(const Json&)>& pred) {
+    int n = 0;
+    Json all = events();
+    if (!all.is_array()) return 0;
+    for (const auto& e : all) {
+      if (e.is_array() && e.size() == 2 && e[0] == name && pred(e[1])) ++n;
+    }
+    return n;
+  }
+
+  std::string tab_eval(const std::string& script) { return eval(shell, tab_view, script); }
+  void click(const std::string& id) {
+    mark();
+    const std::string r = tab_eval("(() => { const a = document.getElementById('" + id + "'); if (!a) return location.href + ' has no " + id + "'; a.click(); return 'clicked'; })()");
+    if (r != "\"clicked\"") std::printf("     click %s: %s\n", id.c_str(), r.c_str());
+  }
+};
+
+bool url_is(const Json& e, const std::string& url) { return e.value("url", "") == url; }
+
+void scenario(Driver& d) {
+  if (!wait_until([&] { return d.events().is_array(); }, 30s)) {
+    check(false, "the main page loads and listens");
+    return;
+  }
+
+  // 1. Links and script redirects move the tab; its state follows through events.
+  d.open_tab("tab-1", d.page("/start"));
+  auto first = d.wait_event("tab_state", [&](const Json& e) {
+    return url_is(e, d.page("/start")) && e.value("title", "") == "start" && !e.value("isLoading", true);
+  });
+  check(first.has_value() && first->value("tabId", "") == "tab-1" && !first->value("canGoBack", true),
+        "the first page's state arrives: " + (first ? first->dump() : std::string("none")));
+  d.click("next");
+  auto second = d.wait_event("tab_state", [&](const Json& e) {
+    return url_is(e, d.page("/second")) && e.value("title", "") == "second" && e.value("canGoBack", false);
+  });
+  check(second.has_value(), "a link click updates url, title and canGoBack");
+  d.mark();
+  d.tab_eval("location.href = '/redirect-script'; 0");
+  auto after_script = d.wait_event("tab_state", [&](const Json& e) {
+    return url_is(e, d.page("/after-script")) && e.value("title", "") == "after script";
+  });
+  check(after_script.has_value(), "a script redirect updates url and title");
+
+  // The record follows the page: placing the tab at the address it shows does not reload it.
+  d.tab_eval("window.marker = 42; 0");
+  d.open_tab("tab-1", d.page("/after-script"));
+  std::this_thread::sleep_for(800ms);
+  check(d.tab_eval("window.marker === 42") == "true", "a placement with the page's own address does not reload it");
+
+  // 2. Back and forward use the engine's history: the page comes back scrolled where it was.
+  d.open_tab("tab-1", d.page("/long"));
+  d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/long")) && !e.value("isLoading", true); });
+  d.tab_eval("window.scrollTo(0, 1500); 0");
+  std::this_thread::sleep_for(300ms);
+  d.click("away");
+  d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/second")) && !e.value("isLoading", true); });
+  d.mark();
+  d.call("go_back_tab_webview", {{"tabId", "tab-1"}});
+  auto back = d.wait_event("tab_state", [&](const Json& e) {
+    return url_is(e, d.page("/long")) && e.value("canGoForward", false) && !e.value("isLoading", true);
+  });
+  check(back.has_value(), "go_back returns to the previous page with canGoForward");
+  if (!back) std::printf("     events: %s\n", d.events().dump().c_str());
+  std::this_thread::sleep_for(500ms);
+  const std::string scroll = d.tab_eval("window.scrollY");
+  check(std::atoi(scroll.c_str()) >= 1000, "the page keeps its scroll position (" + scroll + ")");
+  d.mark();
+  d.call("go_forward_tab_webview", {{"tabId", "tab-1"}});
+  check(d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/second")) && e.value("canGoBack", false); })
+            .has_value(),
+        "go_forward returns to the later page");
+
+  // 3. target="_blank" asks the browser page for one new tab; nothing opens by itself.
+  d.open_tab("tab-1", d.page("/start"));
+  d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/start")) && !e.value("isLoading", true); });
+  d.click("blank");
+  auto open = d.wait_event("open_request", [&](const Json& e) { return url_is(e, d.page("/popup")); });
+  check(open.has_value() && open->value("source", "") == "page", "target=_blank becomes an open request from the page");
+  std::this_thread::sleep_for(500ms);
+  check(d.count_events("open_request", [&](const Json& e) { return url_is(e, d.page("/popup")); }) == 1,
+        "exactly one open request");
+  check(on_ui(d.shell, [] { return tab_views().size(); }) == 1, "no web view opened by itself");
+  // A page that opens a window as it loads, with no gesture of the user.
+  d.open_tab("tab-1", d.page("/opener"));
+  d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/opener")) && !e.value("isLoading", true); });
+  std::this_thread::sleep_for(800ms);
+  check(d.count_events("open_request", [&](const Json& e) { return url_is(e, d.page("/popup?auto")); }) == 0,
+        "a window.open without a gesture opens nothing");
+  d.open_tab("tab-1", d.page("/start"));
+  d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/start")) && !e.value("isLoading", true); });
+
+  // 4. The guard covers the page's own navigations.
+  const auto blocked_before = d.counter("trackersBlocked");
+  d.click("track");
+  auto refused = d.wait_event("tab_load_failed", [&](const Json& e) { return e.value("kind", "") == "blocked"; });
+  check(refused.has_value() && refused->value("message", "").find("Navigation blocked by Tovren Ad & Tracker Shield (") == 0,
+        "a tracker link is refused with kind blocked and the guard's text: " + (refused ? refused->dump() : "none"));
+  std::this_thread::sleep_for(500ms);
+  check(d.tab_eval("location.pathname") == "\"/start\"", "the page stays where it was");
+  check(d.counter("trackersBlocked") == blocked_before + 1, "the blocked counter moved by one");
+  check(!d.proxy.saw("doubleclick.net"), "the tracker host never saw a request");
+  const auto stripped_before = d.counter("paramsStripped");
+  d.click("utm");
+  auto landed = d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/landing?id=7")); });
+  check(landed.has_value(), "a link with utm_source and id loads with only id");
+  if (!landed) std::printf("     events: %s\n", d.events().dump().c_str());
+  check(d.counter("paramsStripped") == stripped_before + 1, "the parameter counter moved by one");
+
+  // 5. Sub-resources of a listed host never leave (the page's image went to the proxy or not).
+  check(!d.proxy.saw("tracker.test"), "the listed host's image never reached its server");
+  check(d.proxy.saw("allowed.test"), "an unlisted host's image did (the proxy works)");
+
+  // 6. Attachments land in the download folder with their exact bytes, never overwriting.
+  for (int round = 0; round < 2; ++round) {
+    d.open_tab("tab-1", d.page("/start"));
+    d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/start")) && !e.value("isLoading", true); });
+    d.click("file");
+    const std::string name = round == 0 ? "report.txt" : "report (1).txt";
+    auto done = d.wait_event("download", [&](const Json& e) {
+      return e.value("state", "") == "finished" && e.value("fileName", "") == name;
+    });
+    check(done.has_value() && done->value("tabId", "") == "tab-1", "download finished as " + name);
+    std::ifstream in(d.downloads + "/" + name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    check(bytes == std::string("exact\0bytes\n", 12), name + " holds the exact bytes");
+  }
+  {
+    int parts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(d.downloads)) {
+      if (entry.path().filename().string().ends_with(".part")) ++parts;
+    }
+    check(parts == 0, "no part file is left behind");
+  }
+
+  // 7. A certificate the system does not trust: a tls failure, and the page never runs.
+  const std::string tls_url = "https://127.0.0.1:" + std::to_string(d.tls_port) + "/ran";
+  d.open_tab("tab-2", tls_url);
+  auto tls = d.wait_event("tab_load_failed", [&](const Json& e) { return e.value("kind", "") == "tls"; });
+  check(tls.has_value() && tls->value("tabId", "") == "tab-2", "a self-signed server gives a tls failure");
+  check(d.tab_eval("document.title") != "\"ran\"", "the untrusted page never ran");
+
+  // 8. An unanswered permission request is denied.
+  d.open_tab("tab-3", d.page("/geo"));
+  auto asked = d.wait_event("permission_request", [&](const Json& e) { return e.value("kind", "") == "geolocation"; });
+  check(asked.has_value() && asked->value("tabId", "") == "tab-3", "the geolocation request reaches the page");
+  auto settled = d.wait_event("permission_settled", [&](const Json& e) { return !e.value("allowed", true); }, 10s);
+  check(settled.has_value(), "unanswered, it is settled as denied");
+  check(wait_until([&] { return d.tab_eval("document.title").find("denied") != std::string::npos; }),
+        "the page learns it was denied");
+
+  // 9. Events never reach a tab page, and a tab page cannot reach the browser's own pages.
+  d.open_tab("tab-4", d.page("/listen"));
+  d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/listen")) && !e.value("isLoading", true); });
+  check(d.tab_eval("typeof window.__TOVREN__") == "\"undefined\"", "a tab page has no bridge object");
+  std::this_thread::sleep_for(500ms);
+  check(d.tab_eval("window.got") == "0", "a tab page listening for events receives nothing");
+  d.tab_eval("fetch('tovren://app/').then(() => { window.fetched = 'yes'; }, () => { window.fetched = 'no'; }); 0");
+  check(wait_until([&] { return d.tab_eval("window.fetched") == "\"no\""; }), "a tab page cannot fetch tovren://app/");
+  d.tab_eval("location.href = 'tovren://app/'; 0");
+  std::this_thread::sleep_for(800ms);
+  check(d.tab_eval("location.pathname") == "\"/listen\"", "a tab page cannot navigate to tovren://app/");
+
+  // 10. The main view stays on the browser's own pages; a web address opens as a tab instead.
+  // The start page comes back as a new document: its events start afresh.
+  d.since = 0;
+  eval(d.shell, main_view, "location.href = '" + d.page("/second") + "'; 0");
+  auto moved = d.wait_event("open_request", [&](const Json& e) { return url_is(e, d.page("/second")); });
+  check(moved.has_value(), "a web address in the main view becomes an open request");
+  std::this_thread::sleep_for(500ms);
+  const std::string main_uri = on_ui(d.shell, [] { return std::string(webkit_web_view_get_uri(main_view())); });
+  check(main_uri.rfind("tovren://app/", 0) == 0, "the main view stays on its own page (" + main_uri + ")");
+}
+
+}  // namespace
+
+int main() {
+  char home_template[] = "/tmp/tovren-events-e2e-XXXXXX";
+  const char* home = mkdtemp(home_template);
+  if (home == nullptr) return 2;
+  const std::string h = home;
+  setenv("HOME", home, 1);
+  setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  const std::string downloads = h + "/downloads";
+
+  RecordingProxy proxy;
+  httplib::Server server;
+  auto html = [](const std::string& body) {
+    return [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/html"); };
+  };
+  server.Get("/start", html(R"(<!doctype html><title>start</title><body>
+<a id=next href="/second">next</a> <a id=blank target=_blank href="/popup">pop</a>
+<a id=track href="http://doubleclick.net/ad">ad</a> <a id=utm href="/landing?utm_source=news&id=7">utm</a>
+<a id=file href="/file">file</a>
+<img src="http://tracker.test/pixel.png"> <img src="http://allowed.test/pixel.png">)"));
+  server.Get("/second", html("<!doctype html><title>second</title><p>second"));
+  server.Get("/redirect-script", html("<!doctype html><title>redirecting</title><script>location.href='/after-script'</script>"));
+  server.Get("/after-script", html("<!doctype html><title>after script</title>"));
+  server.Get("/opener", html("<!doctype html><title>opener</title><script>window.open('/popup?auto')</script>"));
+  server.Get("/popup", html("<!doctype html><title>popup</title>"));
+  server.Get("/landing", html("<!doctype html><title>landing</title>"));
+  server.Get("/long", html("<!doctype html><title>long</title><div style='height:5000px'><a id=away href='/second'>away</a></div>"));
+  server.Get("/geo", html(R"(<!doctype html><title>asking</title><script>
+navigator.geolocation.getCurrentPosition(() => { document.title = "allowed"; },
+                                         (e) => { document.title = "denied:" + e.code; });
+</script>)"));
+  server.Get("/listen", html(R"(<!doctype html><title>listen</title><script>
+window.got = 0;
+for (const name of ["tab_state", "open_request", "download"]) {
+  try { window.__TOVREN__.on(name, () => { window.got++; }); } catch (e) {}
+}
+</script>)"));
+  server.Get("/file", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Disposition", "attachment; filename=\"report.txt\"");
+    res.set_content(std::string("exact\0bytes\n", 12), "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread server_thread([&] { server.listen_after_bind(); });
+
+  // A self-signed https server: its certificate is made for this run.
+  const std::string cert = h + "/cert.pem";
+  const std::string key = h + "/key.pem";
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + key +
+                           " -out " + cert + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) return 2;
+  httplib::SSLServer tls_server(cert.c_str(), key.c_str());
+  tls_server.Get("/ran", html("<!doctype html><title>waiting</title><script>document.title='ran'</script>"));
+  const int tls_port = tls_server.bind_to_any_port("127.0.0.1");
+  std::thread tls_thread([&] { tls_server.listen_after_bind(); });
+
+  auto assets = [](std::string_view path) -> std::optional<tovren::shell::ServedFile> {
+    if (path == "/" || path == "/index.html") return tovren::shell::ServedFile{kMainPage, "text/html"};
+    return tovren::shell::ServedFile{"<!doctype html><title>asset</title>", "text/html"};
+  };
+  tovren::shell::WindowConfig config;
+  config.download_dir = downloads;
+  config.proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
+  config.permission_timeout_ms = 1500;
+  config.blocked_hosts.assign(tovren::network_shield::TRACKER_HOSTS.begin(), tovren::network_shield::TRACKER_HOSTS.end());
+  config.blocked_hosts.push_back("tracker.test");  // a test-only entry, never in the product's list
+
+  std::thread driver;
+  (void)tovren::app::run([&](const auto& attach) {
+    return tovren::shell::run_gtk_shell(config, assets, [&](Shell& shell) {
+      auto handler = attach(shell);
+      driver = std::thread([&shell, handler, port, tls_port, downloads, &proxy] {
+        Driver d{shell, handler, port, tls_port, downloads, proxy};
+        scenario(d);
+        std::printf("%s (%d failed)\n", failures == 0 ? "PASSED" : "FAILED", failures);
+        std::fflush(stdout);
+        std::_Exit(failures == 0 ? 0 : 1);
+      });
+      return handler;
+    });
+  });
+  return 3;
+}
