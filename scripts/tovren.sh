@@ -20,7 +20,7 @@ packages=(
   libbrotli-dev brotli libicu-dev libasio-dev librust-blake3-dev b3sum libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev ca-certificates librsvg2-bin
 )
-test_packages=(xvfb xauth xdotool imagemagick chromium clang
+test_packages=(xvfb xauth xdotool imagemagick dbus-daemon openssl chromium clang
   desktop-file-utils appstream man-db groff-base dpkg-dev lintian mmdebstrap)
 
 as_root() {

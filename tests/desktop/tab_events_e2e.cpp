@@ -285,6 +285,23 @@ void scenario(Driver& d) {
     return;
   }
 
+  // 0. Addresses from the command line, given before the page listened: all of them, in order.
+  {
+    Json all;
+    std::vector<std::string> opened;
+    wait_until([&] {
+      all = d.events();
+      opened.clear();
+      for (const auto& e : all) {
+        if (e[0] == "open_request" && e[1].value("source", "") == "launcher") opened.push_back(e[1].value("url", ""));
+      }
+      return opened.size() >= 2;
+    });
+    check(opened == std::vector<std::string>{d.page("/first?a"), d.page("/first?b")},
+          "the command line's addresses reach the page once it listens, in order");
+    if (opened.size() != 2) std::printf("     events: %s\n", all.dump().c_str());
+  }
+
   // 1. Links and script redirects move the tab; its state follows through events.
   d.open_tab("tab-1", d.page("/start"));
   auto first = d.wait_event("tab_state", [&](const Json& e) {
@@ -501,6 +518,8 @@ for (const name of ["tab_state", "open_request", "download"]) {
   config.download_dir = downloads;
   config.proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
   config.permission_timeout_ms = 1500;
+  config.open_at_start = {"http://127.0.0.1:" + std::to_string(port) + "/first?a",
+                          "http://127.0.0.1:" + std::to_string(port) + "/first?b"};
   config.blocked_hosts.assign(tovren::network_shield::TRACKER_HOSTS.begin(), tovren::network_shield::TRACKER_HOSTS.end());
   config.blocked_hosts.push_back("tracker.test");  // a test-only entry, never in the product's list
 

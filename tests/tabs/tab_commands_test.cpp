@@ -121,4 +121,37 @@ TEST_F(TabCommandsThroughBridge, WipeAndTelemetryAnswers) {
   EXPECT_EQ(Json::parse(call("get_volatile_arena_status"))["zeroizationsCount"], 1);
 }
 
+TEST_F(TabCommandsThroughBridge, HistoryFindAndZoomReachTheTabsViewOnly) {
+  ASSERT_EQ(sync("a", "https://a.test/"), "null");
+  (void)taken();
+  shell_.set_find_matches(3);
+  EXPECT_EQ(call("go_back_tab_webview", R"({"tabId":"a"})"), "null");
+  EXPECT_EQ(call("go_forward_tab_webview", R"({"tabId":"a"})"), "null");
+  EXPECT_EQ(call("stop_tab_webview", R"({"tabId":"a"})"), "null");
+  EXPECT_EQ(call("find_in_tab_webview", R"({"tabId":"a","text":"needle","backwards":true,"caseSensitive":false})"),
+            "3");
+  EXPECT_EQ(call("find_in_tab_webview", R"({"tabId":"a","text":"","backwards":false,"caseSensitive":false})"), "0")
+      << "an empty text clears the highlights";
+  EXPECT_EQ(call("clear_find_tab_webview", R"({"tabId":"a"})"), "null");
+  EXPECT_EQ(call("zoom_tab_webview", R"({"tabId":"a","level":9})"), "null");
+  EXPECT_EQ(call("zoom_tab_webview", R"({"tabId":"a","level":1.25})"), "null");
+  EXPECT_EQ(taken(), (Log{"tab_wv_a go-back", "tab_wv_a go-forward", "tab_wv_a stop", "tab_wv_a find needle backwards",
+                          "tab_wv_a find-clear", "tab_wv_a find-clear", "tab_wv_a zoom 5", "tab_wv_a zoom 1.25"}));
+  // A tab without a view: nothing happens, and find answers no match.
+  EXPECT_EQ(call("go_back_tab_webview", R"({"tabId":"nobody"})"), "null");
+  EXPECT_EQ(call("find_in_tab_webview", R"({"tabId":"nobody","text":"x","backwards":false,"caseSensitive":true})"),
+            "0");
+  EXPECT_EQ(taken(), Log{});
+  // Argument rules as for every command.
+  EXPECT_EQ(call("find_in_tab_webview", R"({"tabId":"a","text":"x","backwards":"yes","caseSensitive":true})"),
+            "error: invalid args `backwards` for command `find_in_tab_webview`: invalid type: string \"yes\", "
+            "expected a boolean");
+  EXPECT_EQ(call("zoom_tab_webview", R"({"tabId":"a"})"),
+            "error: invalid args `level` for command `zoom_tab_webview`: command zoom_tab_webview missing required key "
+            "level");
+  EXPECT_EQ(call("answer_permission_request", R"({"id":"perm-1","allow":true})"), "null");
+  EXPECT_EQ(call("cancel_download", R"({"id":"dl-1"})"), "null");
+  EXPECT_EQ(taken(), (Log{"permission perm-1 allow", "cancel-download dl-1"}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 //   tovren-invoke [--service NAME=ORIGIN]... [--trace-shell] COMMAND ['JSON-ARGS']
 //   tovren-invoke [--service NAME=ORIGIN]... [--trace-shell] < lines of "COMMAND JSON-ARGS"
 //   tovren-invoke --list-services
+//   tovren-invoke --list-commands
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -21,6 +22,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: tovren-invoke [--service NAME=ORIGIN]... [--trace-shell] [COMMAND ['JSON-ARGS']]\n"
                "       tovren-invoke --list-services\n"
+               "       tovren-invoke --list-commands\n"
                "Without COMMAND, reads lines \"COMMAND JSON-ARGS\" from standard input.\n");
 }
 
@@ -40,7 +42,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--list-services") {
+    if (a == "--list-commands") {
+      for (const auto& command : tovren::app::command_table()) {
+        std::printf("%.*s\n", static_cast<int>(command.name.size()), command.name.data());
+      }
+      return 0;
+    } else if (a == "--list-services") {
       for (const auto& [name, origin] : endpoints.all()) std::printf("%s\n", name.c_str());
       return 0;
     } else if (a == "--trace-shell") {

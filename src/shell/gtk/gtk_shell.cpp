@@ -242,7 +242,7 @@ class GtkShell final : public Shell {
 
  private:
   struct Child {
-    GtkWidget* view;  // owned by the overlay
+    GtkWidget* view = nullptr;  // owned by the overlay
     Rect rect;
     WebKitUserContentManager* content = nullptr;  // owned by the view
     std::string own_load;                         // an address this shell sent the view to
@@ -650,7 +650,9 @@ class GtkShell final : public Shell {
     GtkWidget* view =
         GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                 content.get(), "settings", settings.get(), nullptr));
-    Child child{view, wanted.rect};
+    Child child;
+    child.view = view;
+    child.rect = wanted.rect;
     child.content = content.get();
     child.own_load = wanted.url;
     children_[wanted.label] = std::move(child);
