@@ -64,8 +64,11 @@ export interface OverlayDefinition {
   shortcut?: string;
   /** Listed in the command palette (default true). */
   inPalette?: boolean;
-  /** Gets a toolbar button with this short label / symbol. */
-  toolbarLabel?: string;
+  /**
+   * Gets a toolbar button with this short label or icon (an SVG or plain text: the desktop
+   * has no emoji font, emoji show as empty boxes there).
+   */
+  toolbarLabel?: ReactNode;
   /**
    * "dialog" (default): a centred card with the title and a close button drawn by the page.
    * "bare": the render function draws everything over the whole window.

@@ -314,9 +314,9 @@ function updateActive(f: (tab: BrowserTab) => BrowserTab): BrowserTab | undefine
   return activeTab(state.tabs);
 }
 
-function openUrlInActive(url: string, ghost: boolean, removed: string[] = []): void {
-  addStrippedParams(removed.length);
-  const assessment = assessPhishing(url);
+function openUrlInActive(url: string, ghost: boolean, typed: string = url): void {
+  // Rated as written, before the URL parser turns look-alike letters into punycode.
+  const assessment = assessPhishing(typed);
   const tab = updateActive((t) => tabOpeningUrl(t, url, assessment, ghost));
   if (!tab) return;
   clearRuntimeError(tab.id);
@@ -475,8 +475,8 @@ export const browser = {
 
   /** The bookmark bar, links followed inside a ghost view, catalogue apps. */
   navigateInGhost(text: string): void {
-    const url = cleanTrackingUrl(normalizeAddress(text.trim())).cleanUrl;
-    openUrlInActive(url, true);
+    const address = normalizeAddress(text.trim());
+    openUrlInActive(cleanTrackingUrl(address).cleanUrl, true, address);
     setTabs((t) => updateTab(t, t.activeTabId, { isLoading: false }));
   },
 
