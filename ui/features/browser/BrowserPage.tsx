@@ -25,7 +25,7 @@ import {
   WebviewBar,
 } from "./Chrome";
 import { activeTab, visibleTabs } from "./model";
-import { CommandPalette, OverlayHost } from "./Overlays";
+import { CommandPalette, FloatingHost, OverlayHost } from "./Overlays";
 import { sidePanels } from "./plugins";
 import { shortcutFor, type ShortcutAction } from "./shortcuts";
 import { browser, getBrowserState, useBrowser, type DeferredInstallPrompt } from "./store";
@@ -147,6 +147,7 @@ export function BrowserPage() {
     >
       {phone ? <PhoneLayout formFactor={formFactor} /> : <BrowserShell formFactor={formFactor} />}
       <OverlayHost />
+      <FloatingHost />
       <CommandPalette />
     </section>
   );

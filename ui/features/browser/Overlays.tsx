@@ -136,6 +136,15 @@ export function OverlayHost() {
   );
 }
 
+/** The floating panel, drawn in its own layer above the content without hiding the web view. */
+export function FloatingHost() {
+  const open = useBrowser((s) => s.floating);
+  const list = useOverlays();
+  const def = open && list.find((o) => o.id === open.id);
+  if (!open || !def) return null;
+  return <>{def.render({ close: () => browser.closeFloating(), params: open.params })}</>;
+}
+
 // ---- Command palette ------------------------------------------------------------------------
 
 interface Action extends PaletteAction {

@@ -72,8 +72,11 @@ export interface OverlayDefinition {
   /**
    * "dialog" (default): a centred card with the title and a close button drawn by the page.
    * "bare": the render function draws everything over the whole window.
+   * "floating": a small panel the render function places in a corner; it is not an overlay in
+   * the hiding sense (the tab's web view stays), stays open beside dialogs, and opening it
+   * again closes it.
    */
-  frame?: "dialog" | "bare";
+  frame?: "dialog" | "bare" | "floating";
   /** Order in the palette and toolbar (lower first; default 100). */
   order?: number;
 }

@@ -59,7 +59,7 @@ import {
   type TabsState,
   type WorkspaceId,
 } from "./model";
-import { autofillHandlers, type AutofillCredential } from "./plugins";
+import { autofillHandlers, overlays, type AutofillCredential } from "./plugins";
 import {
   addStrippedParams,
   finishDuressScrub,
@@ -123,6 +123,8 @@ export interface BrowserState {
   /** Typed addresses open in the ghost view. */
   ghostDefault: boolean;
   overlay: OpenOverlay | null;
+  /** The floating panel (the media dock), drawn in a corner without hiding the web view. */
+  floating: OpenOverlay | null;
   palette: boolean;
   /** The phone layout's full-screen tab grid. */
   tabSwitcher: boolean;
@@ -176,6 +178,7 @@ function initialState(params: URLSearchParams): BrowserState {
     address: "",
     ghostDefault: true,
     overlay: null,
+    floating: null,
     palette: false,
     tabSwitcher: false,
     sidePanel: { open: false, section: "" },
@@ -570,7 +573,15 @@ export const browser = {
   },
 
   setOverlay(overlay: OpenOverlay | null): void {
+    if (overlay && overlays.get(overlay.id)?.frame === "floating") {
+      set({ floating: state.floating?.id === overlay.id ? null : overlay, palette: false });
+      return;
+    }
     set({ overlay, palette: overlay ? false : state.palette });
+  },
+
+  closeFloating(): void {
+    set({ floating: null });
   },
 
   setPalette(open: boolean): void {
@@ -871,6 +882,7 @@ function afterWipe(oldIds: string[], tabs: BrowserTab[]): void {
     scan: null,
     audit: null,
     overlay: null,
+    floating: null,
     palette: false,
     tabSwitcher: false,
     find: { open: false, text: "", matches: 0 },

@@ -7,7 +7,7 @@ registerOverlay({
   subtitle: "25:00 focus timer, synthesizer and live channels",
   shortcut: "Alt+M",
   toolbarLabel: "🎧",
-  frame: "bare",
+  frame: "floating",
   order: 40,
   render: ({ close }) => <MediaDock onClose={close} />,
 });
