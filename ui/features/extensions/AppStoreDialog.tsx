@@ -50,7 +50,8 @@ function writeLocal(key: string, value: unknown): void {
 
 export function AppStoreDialog() {
   const native = isNativeShell();
-  const [tab, setTab] = useState<StoreTab>("native");
+  // In the desktop program the folder loader is what people come here for.
+  const [tab, setTab] = useState<StoreTab>(native ? "mv3" : "native");
   const [catalogue, setCatalogue] = useState<CatalogueApp[] | null>(null);
   const [switches, setSwitches] = useState<Switches>(() => readSwitches(readLocal(SWITCHES_KEY)));
   const [extensions, setExtensions] = useState<ExtensionRecord[]>(() =>
@@ -201,22 +202,25 @@ export function AppStoreDialog() {
             {native ? (
               <>
                 <div className="text-sm font-semibold">Load an unpacked extension folder</div>
-                <div className="flex gap-2">
+                <form
+                  className="flex gap-2"
+                  onSubmit={(e) => {
+                    e.preventDefault();
+                    if (!busy && folder.trim()) void loadFolder();
+                  }}
+                >
                   <input
                     className={input}
                     placeholder="/home/you/extensions/my-extension"
                     aria-label="Extension folder"
+                    autoFocus
                     value={folder}
                     onChange={(e) => setFolder(e.target.value)}
                   />
-                  <button
-                    className={button}
-                    disabled={busy || !folder.trim()}
-                    onClick={() => void loadFolder()}
-                  >
+                  <button className={button} type="submit" disabled={busy || !folder.trim()}>
                     Load Unpacked
                   </button>
-                </div>
+                </form>
               </>
             ) : (
               <>
