@@ -190,6 +190,13 @@ export function LocalAiSection() {
               </span>{" "}
               <span className="font-mono opacity-70">{probe.endpoint}</span>
             </p>
+            {probe.runtime === "offline-extractive" && (
+              <p className="text-[11px] opacity-70">
+                No local model server answered. Ollama (port 11434) or LM Studio (port 1234) on this
+                machine is used when it runs and lets this browser&apos;s pages in (for Ollama:
+                OLLAMA_ORIGINS=&quot;tovren://*&quot;; for LM Studio: CORS on).
+              </p>
+            )}
             <ul className="flex flex-col gap-1" data-testid="model-list">
               {probe.models.map((m) => (
                 <li key={m.name}>
