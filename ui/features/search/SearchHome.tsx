@@ -124,7 +124,7 @@ export function SearchHome({ onSearch }: { onSearch: (q: string) => void }) {
         <h1 className="text-5xl font-black tracking-tight text-primary">TOVREN</h1>
       </div>
       <p className="text-center text-sm opacity-70">{TAGLINE}</p>
-      <SearchBar onSearch={onSearch} autoFocus />
+      <SearchBar onSearch={onSearch} />
       <div className="flex flex-wrap items-center justify-center gap-2 text-sm">
         <span className="opacity-70">Try anything:</span>
         {SAMPLE_CHIPS.map(([icon, q]) => (
