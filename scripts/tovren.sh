@@ -19,6 +19,7 @@ packages=(
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libbrotli-dev brotli libicu-dev libasio-dev librust-blake3-dev b3sum libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev ca-certificates librsvg2-bin
+  fonts-noto-color-emoji
 )
 test_packages=(xvfb xauth xdotool imagemagick dbus-daemon openssl chromium clang
   desktop-file-utils appstream man-db groff-base dpkg-dev lintian mmdebstrap)

@@ -6,7 +6,7 @@ registerOverlay({
   id: "cookies",
   title: "Cookie & Session Vault",
   subtitle: "Sample session partition (demonstration)",
-  toolbarLabel: "🍪",
+  toolbarLabel: "⊙",
   order: 80,
   render: () => <CookieVault />,
 });
@@ -15,7 +15,7 @@ registerOverlay({
   id: "history",
   title: "Neural History & Timeline",
   subtitle: "Sample timeline (demonstration)",
-  toolbarLabel: "🕘",
+  toolbarLabel: "↺",
   order: 81,
   render: ({ close }) => (
     <HistoryTimeline

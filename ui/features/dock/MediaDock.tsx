@@ -44,7 +44,7 @@ export function MediaDock({ onClose }: { onClose: () => void }) {
             onClick={() => setTab("focus")}
             className={`rounded px-2 py-1 ${tab === "focus" ? "bg-primary font-bold text-background" : "border"}`}
           >
-            ⏱ Focus &amp; Timer
+            ◷ Focus &amp; Timer
           </button>
           <button
             role="tab"
@@ -53,7 +53,7 @@ export function MediaDock({ onClose }: { onClose: () => void }) {
             onClick={() => setTab("tv")}
             className={`rounded px-2 py-1 ${tab === "tv" ? "bg-primary font-bold text-background" : "border"}`}
           >
-            📺 Live TV PiP
+            ▶ Live TV PiP
           </button>
         </div>
         <button

@@ -6,7 +6,7 @@ registerOverlay({
   title: "Live TV & Focus Timer Dock",
   subtitle: "25:00 focus timer, synthesizer and live channels",
   shortcut: "Alt+M",
-  toolbarLabel: "🎧",
+  toolbarLabel: "♫",
   frame: "floating",
   order: 40,
   render: ({ close }) => <MediaDock onClose={close} />,

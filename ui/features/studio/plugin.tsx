@@ -22,7 +22,7 @@ registerOverlay({
   title: "Keelstone Studio",
   subtitle: "EXIF cleaner, QR, notebook, capture and developer lab",
   shortcut: "Ctrl+Shift+S",
-  toolbarLabel: "🧪",
+  toolbarLabel: "⚗",
   order: 30,
   render: ({ params }) => {
     const state = getBrowserState();

@@ -5,7 +5,7 @@ registerOverlay({
   id: "themes",
   title: "2030 Futuristic Theme Suite",
   subtitle: "Palette presets and glow intensity",
-  toolbarLabel: "🎨",
+  toolbarLabel: "◐",
   order: 60,
   render: () => <ThemeDialog />,
 });
