@@ -295,4 +295,58 @@ describe("dialogs", () => {
       rmSync(dirname(folder), { recursive: true, force: true });
     });
   });
+
+  it("the shield's duress section changes the code, and the code destroys logins and their key", async () => {
+    await withShell(async (page, context) => {
+      await openBrowser(page, context);
+      await openDialog(page, "import");
+      await page.getByTestId("password-csv").setInputFiles({
+        name: "passwords-firefox.csv",
+        mimeType: "text/csv",
+        buffer: readFileSync(new URL("passwords-firefox.csv", FIXTURES)),
+      });
+      await page
+        .getByTestId("import-notice")
+        .getByText(/^Imported 11 logins/)
+        .waitFor();
+      await page.waitForFunction(() => localStorage.getItem("tovren_encrypted_creds_v31"));
+      const keyStored = () =>
+        page.evaluate(
+          () =>
+            new Promise((resolve) => {
+              const open = indexedDB.open("tovren-vault", 1);
+              open.onsuccess = () => {
+                const get = open.result.transaction("keys").objectStore("keys").get("credentials");
+                get.onsuccess = () => {
+                  resolve(get.result instanceof CryptoKey);
+                  open.result.close();
+                };
+              };
+            }),
+        );
+      assert.equal(await keyStored(), true);
+      await page.getByTestId("overlay-close").click();
+
+      await openDialog(page, "shield");
+      await page.getByRole("tab", { name: "Counter-Intel" }).click();
+      await page.getByTestId("duress-code").getByText("7391").waitFor();
+      await page.getByLabel("New duress code").fill("2468");
+      await page.getByRole("button", { name: "Change Duress Code" }).click();
+      await page.getByTestId("duress-code").getByText("2468").waitFor();
+      await page.getByPlaceholder("Enter Duress PIN...").fill("7391");
+      await page.getByRole("button", { name: "Simulate Duress Decoy Trigger" }).click();
+      await page.getByText("❌ Invalid duress PIN. Nothing was triggered.").waitFor();
+      await page.getByPlaceholder("Enter Duress PIN...").fill("2468");
+      await page.getByRole("button", { name: "Simulate Duress Decoy Trigger" }).click();
+      await page
+        .getByText(
+          "✅ Covert Duress Protocol Activated. Keys scrubbed. Transitioning to NASA Decoy...",
+        )
+        .waitFor();
+      await page.getByTestId("shield-dialog").waitFor({ state: "detached" });
+      await page.getByText("NASA Astrophysics Directorate").first().waitFor();
+      await page.waitForFunction(() => !localStorage.getItem("tovren_encrypted_creds_v31"));
+      assert.equal(await keyStored(), false);
+    });
+  });
 });
