@@ -116,6 +116,11 @@ export function OverlayHost() {
     return (
       <DialogFrame title="Downloads" onClose={close}>
         <DownloadsList />
+        <p className="mt-3 border-t border-border pt-3 text-sm">
+          <a href="/landing" target="_blank" rel="noopener" className="text-primary underline">
+            Tovren Browser editions for download
+          </a>
+        </p>
       </DialogFrame>
     );
   }
