@@ -108,6 +108,12 @@ Result<tabs::NativeTabWebviewBounds> decode_bounds(const std::string& key, const
     } else if (idx <= 5) {
       if (!value.is_number()) return Error{invalid_type(value, "f64")};
       double d = value.get<double>();
+      // A place on a screen: finite, not negative, within a sane size.
+      if (!std::isfinite(d) || d < 0 || d > tabs::kMaxBoundsPixels) {
+        return Error{"invalid value: " + unexpected(value) + ", expected a number from 0 to " +
+                     std::to_string(static_cast<long>(tabs::kMaxBoundsPixels)) + " for field `" +
+                     std::string(kFields[idx]) + "`"};
+      }
       (idx == 2 ? b.x : idx == 3 ? b.y : idx == 4 ? b.width : b.height) = d;
     } else {
       if (!value.is_boolean()) return Error{invalid_type(value, "a boolean")};

@@ -1,5 +1,6 @@
 // Placement, hiding, reloading and closing of the per-tab child web views.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -19,6 +20,28 @@ void hide_others_locked(shell::Shell& shell, const TabRegistry::Map& urls, std::
     const std::string& label = entry.first;
     if (label != keep && shell.webview_exists(label)) shell.request(label, shell::req::Hide{});
   }
+}
+
+// The scheme an address names, lower-cased; empty for a host name with an optional port
+// ("example.com", "localhost:8080/x"), which is loaded over https.
+std::string explicit_scheme(std::string_view address) {
+  std::size_t i = 0;
+  while (i < address.size() && (address[i] == ' ' || address[i] == '\t' || address[i] == '\n')) ++i;
+  const std::size_t start = i;
+  if (i >= address.size() || !std::isalpha(static_cast<unsigned char>(address[i]))) return {};
+  while (i < address.size() &&
+         (std::isalnum(static_cast<unsigned char>(address[i])) || address[i] == '+' || address[i] == '-' ||
+          address[i] == '.')) {
+    ++i;
+  }
+  if (i >= address.size() || address[i] != ':') return {};
+  // "host:8080" is a port, not a scheme.
+  std::size_t j = i + 1;
+  while (j < address.size() && std::isdigit(static_cast<unsigned char>(address[j]))) ++j;
+  if (j > i + 1 && (j == address.size() || address[j] == '/' || address[j] == '?' || address[j] == '#')) return {};
+  std::string scheme(address.substr(start, i - start));
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
 }
 
 }  // namespace
@@ -114,6 +137,12 @@ void TabRegistry::remember_source(std::string_view label, std::string_view addre
 
 Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const TabServices& services,
                               const NativeTabWebviewBounds& bounds) {
+  // Only web pages load into a tab: no scripts, documents of their own, files, or the
+  // browser's own pages, however the guard would read them.
+  if (const std::string scheme = explicit_scheme(bounds.url);
+      !scheme.empty() && scheme != "http" && scheme != "https" && bounds.url != "about:blank") {
+    return Error{std::string(kInvalidUrlPrefix) + "only web addresses open in a tab (`" + scheme + ":`)"};
+  }
   const std::string label = tab_webview_label(bounds.tabId);
   registry.note_tab_id(label, bounds.tabId);
 

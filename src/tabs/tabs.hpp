@@ -36,6 +36,9 @@ struct NativeTabWebviewBounds {
   bool visible = false;
 };
 
+// The largest coordinate or size a placement may carry, in logical pixels.
+inline constexpr double kMaxBoundsPixels = 100000;
+
 // "tab_wv_" + the tab id with every character other than an ASCII letter, digit or "-"
 // turned into one "_" (one per character, however many bytes it takes in UTF-8).
 [[nodiscard]] std::string tab_webview_label(std::string_view tab_id);
@@ -131,7 +134,9 @@ inline constexpr std::string_view kMountFailedPrefix = "Failed to mount native c
 inline constexpr std::string_view kInvalidUrlPrefix = "Invalid URL: ";
 
 // Creates, places, navigates, shows or hides the web view of one tab, and hides every other
-// tab web view. Must run off the UI thread: creating a web view waits for it.
+// tab web view. Only web addresses (http, https, a host name, or about:blank) are taken:
+// anything else fails with "Invalid URL: " before the guard runs or a view is touched.
+// Must run off the UI thread: creating a web view waits for it.
 [[nodiscard]] Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const TabServices& services,
                                             const NativeTabWebviewBounds& bounds);
 void hide_all_tab_webviews(shell::Shell& shell, const TabRegistry& registry);

@@ -154,4 +154,38 @@ TEST_F(TabCommandsThroughBridge, HistoryFindAndZoomReachTheTabsViewOnly) {
   EXPECT_EQ(taken(), (Log{"permission perm-1 allow", "cancel-download dl-1"}));
 }
 
+TEST_F(TabCommandsThroughBridge, OnlyWebAddressesAndSaneBoundsReachATab) {
+  ASSERT_EQ(sync("shown", "https://a.test/"), "null");
+  (void)taken();
+  const auto counters = call("get_network_shield_status");
+  struct Row {
+    const char* url;
+    const char* why;
+  } refused[] = {
+      {"javascript:alert(1)", "a script would run in whatever the tab shows"},
+      {"data:text/html,<script>alert(1)</script>", "a document of its own making"},
+      {"view-source:https://a.test/", "not a page"},
+      {"file:///etc/passwd", "local files"},
+      {"tovren://app/", "the browser's own pages hold the bridge"},
+      {"TOVREN://app/settings", "in any case"},
+      {" file:///etc/passwd", "behind a blank"},
+  };
+  for (const auto& row : refused) {
+    EXPECT_EQ(sync("t", row.url).rfind("error: Invalid URL: ", 0), 0u) << row.url << ": " << row.why;
+  }
+  EXPECT_EQ(taken(), Log{}) << "nothing hidden, created, moved or navigated";
+  EXPECT_EQ(call("get_network_shield_status"), counters) << "nothing counted";
+  // Host names with a port are addresses, not schemes; about:blank is allowed.
+  EXPECT_EQ(sync("t", "localhost:8080/x"), "null");
+  EXPECT_EQ(sync("u", "about:blank"), "null");
+
+  for (const char* bad : {"-1", "1e300", "100001"}) {
+    const std::string args = std::string(R"({"bounds":{"tabId":"t","url":"https://a.test/","x":0,"y":0,"width":)") +
+                             bad + R"(,"height":10,"visible":true}})";
+    EXPECT_EQ(call("sync_tab_webview", args).rfind("error: invalid args `bounds` for command `sync_tab_webview`: ", 0),
+              0u)
+        << bad;
+  }
+}
+
 }  // namespace
