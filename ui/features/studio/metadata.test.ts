@@ -1,3 +1,5 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { imageMetadataReport } from "./metadata";
 
@@ -184,5 +186,33 @@ describe("imageMetadataReport", () => {
       "metadataBytesFound",
       "cameraHint",
     ]);
+  });
+});
+
+describe("imageMetadataReport on camera photographs", () => {
+  const REAL = resolve(import.meta.dirname, "../../../fixtures/real");
+  it.each([
+    {
+      file: "photo-nikon-exif-gps.jpg",
+      want: {
+        hasExifSegment: true,
+        hasGpsTagHint: true,
+        metadataBytesFound: 16080,
+        cameraHint: "Nikon",
+      },
+    },
+    {
+      file: "photo-samsung-exif.jpg",
+      want: {
+        hasExifSegment: true,
+        hasGpsTagHint: false,
+        metadataBytesFound: 4577,
+        cameraHint: "Samsung",
+      },
+    },
+  ])("$file", ({ file, want }) => {
+    expect(imageMetadataReport(new Uint8Array(readFileSync(resolve(REAL, file))))).toStrictEqual(
+      want,
+    );
   });
 });
