@@ -53,7 +53,9 @@ void add_tabs_commands(std::vector<Command>& table) {
                      return Json(nullptr);
                    })});
   auto action = [&table](std::string_view name, tabs::TabAction what) {
-    table.push_back({name, RunsOn::Pool, {{"tabId", ArgKind::Text}},
+    table.push_back({name,
+                     RunsOn::Pool,
+                     {{"tabId", ArgKind::Text}},
                      sync_handler([what](Context& ctx, const Args& args) -> Result<Json> {
                        tabs::tab_webview_action(ctx.shell, args.text(0), what);
                        return Json(nullptr);
@@ -80,12 +82,16 @@ void add_tabs_commands(std::vector<Command>& table) {
                      tabs::zoom_tab_webview(ctx.shell, args.text(0), args.number(1));
                      return Json(nullptr);
                    })});
-  table.push_back({"cancel_download", RunsOn::Pool, {{"id", ArgKind::Text}},
+  table.push_back({"cancel_download",
+                   RunsOn::Pool,
+                   {{"id", ArgKind::Text}},
                    sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
                      ctx.shell.cancel_download(args.text(0));
                      return Json(nullptr);
                    })});
-  table.push_back({"answer_permission_request", RunsOn::Pool, {{"id", ArgKind::Text}, {"allow", ArgKind::Bool}},
+  table.push_back({"answer_permission_request",
+                   RunsOn::Pool,
+                   {{"id", ArgKind::Text}, {"allow", ArgKind::Bool}},
                    sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
                      ctx.shell.answer_permission(args.text(0), args.boolean(1));
                      return Json(nullptr);

@@ -1,6 +1,10 @@
 #include "app/guard.hpp"
 
+#include "page_scripts/page_scripts.hpp"
+
 namespace tovren::app {
+
+const std::string_view TAB_PROTECTION_SCRIPT = page_scripts::tab_protection_js;
 
 Result<std::string> guard_navigation(std::string_view address, network_shield::NetworkShieldTelemetry& telemetry,
                                      std::size_t* stripped) {

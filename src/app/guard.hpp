@@ -11,7 +11,7 @@
 
 namespace tovren::app {
 
-// Fixed protective script (tab_protection.js, compiled in): a self-invoking strict-mode
+// Fixed protective script (src/page_scripts/tab_protection.js, compiled in): a self-invoking strict-mode
 // function that blunts peer-connection, canvas, audio and hardware fingerprinting and answers
 // requests to known surveillance hosts without sending them.
 extern const std::string_view TAB_PROTECTION_SCRIPT;

@@ -10,4 +10,8 @@ namespace tovren::page_scripts {
 // Its placeholders "@TOVREN_KEY@" and "@TOVREN_EVENT_ENTRY@" are replaced before injection.
 extern const std::string_view bridge_js;
 
+// The protective script of every tab web view (tab_protection.js): a self-invoking strict-mode
+// function that blunts fingerprinting and answers requests to surveillance hosts unsent.
+extern const std::string_view tab_protection_js;
+
 }  // namespace tovren::page_scripts

@@ -158,8 +158,8 @@ class Shell {
 
   // Finds `text` in the page of `label`, highlights the matches and moves to the next one.
   // Must be called off the UI thread; answers the number of matches, nullopt without a view.
-  [[nodiscard]] virtual std::optional<unsigned> find_in_page(std::string_view label, std::string text,
-                                                             bool backwards, bool case_sensitive) = 0;
+  [[nodiscard]] virtual std::optional<unsigned> find_in_page(std::string_view label, std::string text, bool backwards,
+                                                             bool case_sensitive) = 0;
 
   // Sends one event (a name and its JSON data) to the main view's pages, never to a tab.
   // Safe from any thread. "open_request" events wait until the page listens for them.

@@ -29,9 +29,8 @@ std::string explicit_scheme(std::string_view address) {
   while (i < address.size() && (address[i] == ' ' || address[i] == '\t' || address[i] == '\n')) ++i;
   const std::size_t start = i;
   if (i >= address.size() || !std::isalpha(static_cast<unsigned char>(address[i]))) return {};
-  while (i < address.size() &&
-         (std::isalnum(static_cast<unsigned char>(address[i])) || address[i] == '+' || address[i] == '-' ||
-          address[i] == '.')) {
+  while (i < address.size() && (std::isalnum(static_cast<unsigned char>(address[i])) || address[i] == '+' ||
+                                address[i] == '-' || address[i] == '.')) {
     ++i;
   }
   if (i >= address.size() || address[i] != ':') return {};

@@ -110,7 +110,7 @@ class TabRegistry {
   };
   mutable std::mutex mu_;
   Map urls_;
-  std::map<std::string, Source, std::less<>> sources_;  // label -> what its URL came from
+  std::map<std::string, Source, std::less<>> sources_;       // label -> what its URL came from
   std::map<std::string, std::string, std::less<>> tab_ids_;  // label -> the page's tab id
 };
 

@@ -19,10 +19,10 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -172,7 +172,8 @@ class RecordingProxy {
           std::lock_guard lock(mu_);
           seen_.push_back(line);
         }
-        const char* reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        const char* reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         (void)::send(c, reply, std::strlen(reply), MSG_NOSIGNAL);
         ::close(c);
       }
@@ -219,7 +220,8 @@ struct Driver {
     std::promise<tovren::Result<std::string>> answer;
     auto fut = answer.get_future();
     shell.post([&] {
-      handler(command, {args.dump(), false}, [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
+      handler(command, {args.dump(), false},
+              [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
     });
     if (fut.wait_for(20s) != std::future_status::ready) return tovren::Error{"no answer"};
     return fut.get();
@@ -227,7 +229,8 @@ struct Driver {
 
   void open_tab(const std::string& tab, const std::string& url) {
     mark();
-    Json bounds = {{"tabId", tab}, {"url", url}, {"x", 40}, {"y", 60}, {"width", 800}, {"height", 500}, {"visible", true}};
+    Json bounds = {{"tabId", tab}, {"url", url},    {"x", 40},        {"y", 60},
+                   {"width", 800}, {"height", 500}, {"visible", true}};
     auto r = call("sync_tab_webview", {{"bounds", bounds}});
     check(r.ok(), "sync_tab_webview " + url + (r.ok() ? "" : " (" + r.error() + ")"));
   }
@@ -272,7 +275,9 @@ struct Driver {
   std::string tab_eval(const std::string& script) { return eval(shell, tab_view, script); }
   void click(const std::string& id) {
     mark();
-    const std::string r = tab_eval("(() => { const a = document.getElementById('" + id + "'); if (!a) return location.href + ' has no " + id + "'; a.click(); return 'clicked'; })()");
+    const std::string r =
+        tab_eval("(() => { const a = document.getElementById('" + id + "'); if (!a) return location.href + ' has no " +
+                 id + "'; a.click(); return 'clicked'; })()");
     if (r != "\"clicked\"") std::printf("     click %s: %s\n", id.c_str(), r.c_str());
   }
 };
@@ -346,7 +351,8 @@ void scenario(Driver& d) {
   check(std::atoi(scroll.c_str()) >= 1000, "the page keeps its scroll position (" + scroll + ")");
   d.mark();
   d.call("go_forward_tab_webview", {{"tabId", "tab-1"}});
-  check(d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/second")) && e.value("canGoBack", false); })
+  check(d.wait_event("tab_state",
+                     [&](const Json& e) { return url_is(e, d.page("/second")) && e.value("canGoBack", false); })
             .has_value(),
         "go_forward returns to the later page");
 
@@ -373,7 +379,8 @@ void scenario(Driver& d) {
   const auto blocked_before = d.counter("trackersBlocked");
   d.click("track");
   auto refused = d.wait_event("tab_load_failed", [&](const Json& e) { return e.value("kind", "") == "blocked"; });
-  check(refused.has_value() && refused->value("message", "").find("Navigation blocked by Tovren Ad & Tracker Shield (") == 0,
+  check(refused.has_value() &&
+            refused->value("message", "").find("Navigation blocked by Tovren Ad & Tracker Shield (") == 0,
         "a tracker link is refused with kind blocked and the guard's text: " + (refused ? refused->dump() : "none"));
   std::this_thread::sleep_for(500ms);
   check(d.tab_eval("location.pathname") == "\"/start\"", "the page stays where it was");
@@ -393,7 +400,8 @@ void scenario(Driver& d) {
   // 6. Attachments land in the download folder with their exact bytes, never overwriting.
   for (int round = 0; round < 2; ++round) {
     d.open_tab("tab-1", d.page("/start"));
-    d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/start")) && !e.value("isLoading", true); });
+    d.wait_event("tab_state",
+                 [&](const Json& e) { return url_is(e, d.page("/start")) && !e.value("isLoading", true); });
     d.click("file");
     const std::string name = round == 0 ? "report.txt" : "report (1).txt";
     auto done = d.wait_event("download", [&](const Json& e) {
@@ -423,7 +431,8 @@ void scenario(Driver& d) {
   d.open_tab("tab-3", d.page("/geo"));
   auto asked = d.wait_event("permission_request", [&](const Json& e) { return e.value("kind", "") == "geolocation"; });
   check(asked.has_value() && asked->value("tabId", "") == "tab-3", "the geolocation request reaches the page");
-  auto settled = d.wait_event("permission_settled", [&](const Json& e) { return !e.value("allowed", true); }, 10s);
+  auto settled = d.wait_event(
+      "permission_settled", [&](const Json& e) { return !e.value("allowed", true); }, 10s);
   check(settled.has_value(), "unanswered, it is settled as denied");
   check(wait_until([&] { return d.tab_eval("document.title").find("denied") != std::string::npos; }),
         "the page learns it was denied");
@@ -476,12 +485,15 @@ int main() {
 <a id=file href="/file">file</a>
 <img src="http://tracker.test/pixel.png"> <img src="http://allowed.test/pixel.png">)"));
   server.Get("/second", html("<!doctype html><title>second</title><p>second"));
-  server.Get("/redirect-script", html("<!doctype html><title>redirecting</title><script>location.href='/after-script'</script>"));
+  server.Get("/redirect-script",
+             html("<!doctype html><title>redirecting</title><script>location.href='/after-script'</script>"));
   server.Get("/after-script", html("<!doctype html><title>after script</title>"));
   server.Get("/opener", html("<!doctype html><title>opener</title><script>window.open('/popup?auto')</script>"));
   server.Get("/popup", html("<!doctype html><title>popup</title>"));
   server.Get("/landing", html("<!doctype html><title>landing</title>"));
-  server.Get("/long", html("<!doctype html><title>long</title><div style='height:5000px'><a id=away href='/second'>away</a></div>"));
+  server.Get(
+      "/long",
+      html("<!doctype html><title>long</title><div style='height:5000px'><a id=away href='/second'>away</a></div>"));
   server.Get("/geo", html(R"(<!doctype html><title>asking</title><script>
 navigator.geolocation.getCurrentPosition(() => { document.title = "allowed"; },
                                          (e) => { document.title = "denied:" + e.code; });
@@ -520,7 +532,8 @@ for (const name of ["tab_state", "open_request", "download"]) {
   config.permission_timeout_ms = 1500;
   config.open_at_start = {"http://127.0.0.1:" + std::to_string(port) + "/first?a",
                           "http://127.0.0.1:" + std::to_string(port) + "/first?b"};
-  config.blocked_hosts.assign(tovren::network_shield::TRACKER_HOSTS.begin(), tovren::network_shield::TRACKER_HOSTS.end());
+  config.blocked_hosts.assign(tovren::network_shield::TRACKER_HOSTS.begin(),
+                              tovren::network_shield::TRACKER_HOSTS.end());
   config.blocked_hosts.push_back("tracker.test");  // a test-only entry, never in the product's list
 
   std::thread driver;

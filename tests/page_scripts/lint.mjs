@@ -15,13 +15,21 @@ const config = [
   js.configs.recommended,
   {
     languageOptions: { ecmaVersion: 2022, sourceType: "script", globals: { ...globals.browser } },
-    rules: { strict: ["error", "function"], "no-var": "error", "prefer-const": "error", eqeqeq: "error" },
+    rules: {
+      strict: ["error", "function"],
+      "no-var": "error",
+      "prefer-const": "error",
+      eqeqeq: "error",
+      // Wrappers keep the signature of what they replace.
+      "no-unused-vars": ["error", { args: "none", caughtErrors: "none" }],
+    },
   },
 ];
 let problems = 0;
 for (const name of readdirSync(scriptsDir).filter((f) => f.endsWith(".js")).sort()) {
   const file = path.join(scriptsDir, name);
-  for (const m of linter.verify(readFileSync(file, "utf8"), config, file)) {
+  // A name relative to the linter's folder: the configuration applies to files under it only.
+  for (const m of linter.verify(readFileSync(file, "utf8"), config, name)) {
     problems += 1;
     console.log(`${file}:${m.line}:${m.column} ${m.message} (${m.ruleId ?? "parse"})`);
   }

@@ -57,9 +57,8 @@ TEST_F(PageEvents, PageNavigationsMeetTheGuard) {
   auto got = events();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].first, "tab_load_failed");
-  EXPECT_EQ(got[0].second.dump(),
-            R"({"tabId":"tab-1","url":"https://tracker.test/","kind":"blocked",)"
-            R"x("message":"Navigation blocked by Tovren Ad & Tracker Shield (tracker.test)"})x");
+  EXPECT_EQ(got[0].second.dump(), R"({"tabId":"tab-1","url":"https://tracker.test/","kind":"blocked",)"
+                                  R"x("message":"Navigation blocked by Tovren Ad & Tracker Shield (tracker.test)"})x");
   EXPECT_EQ(blocked_.load(), 1);
 }
 
@@ -86,8 +85,8 @@ TEST_F(PageEvents, EventsCarryThePagesTabIdAndTheirFields) {
   router_.state_changed(label, {"https://a.test/", "A", true, 0.5, true, false});
   router_.open_request(label, "https://b.test/x");
   router_.open_request(label, "javascript:alert(1)");  // not a web address: dropped
-  shell::DownloadInfo download{"dl-1", label, "https://a.test/f", "f.txt", "/d/f.txt", 3, 10,
-                               shell::DownloadInfo::State::Running};
+  shell::DownloadInfo download{
+      "dl-1", label, "https://a.test/f", "f.txt", "/d/f.txt", 3, 10, shell::DownloadInfo::State::Running};
   router_.download(download);
   download.label = std::string(shell::kMainLabel);
   download.state = shell::DownloadInfo::State::Finished;

@@ -153,7 +153,9 @@ GtkApplication* g_browser_app = nullptr;
 class GtkShell final : public Shell {
  public:
   GtkShell(const WindowConfig& config, AssetProvider assets)
-      : config_(config), assets_(std::move(assets)), key_(new_invocation_key()),
+      : config_(config),
+        assets_(std::move(assets)),
+        key_(new_invocation_key()),
         event_entry_("__tovren_event_" + new_invocation_key()) {
     download_dir_ = config.download_dir.empty() ? default_download_dir() : config.download_dir;
     build_context();
@@ -669,8 +671,9 @@ class GtkShell final : public Shell {
 
   template <typename F>
   void connect(WebKitWebView* view, const char* signal, F handler, const std::string& label) {
-    g_signal_connect_data(view, signal, G_CALLBACK(handler), new Hook{this, label},
-                          +[](gpointer data, GClosure*) { delete static_cast<Hook*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        view, signal, G_CALLBACK(handler), new Hook{this, label},
+        +[](gpointer data, GClosure*) { delete static_cast<Hook*>(data); }, GConnectFlags(0));
   }
 
   void connect_tab_signals(WebKitWebView* view, const std::string& label) {
@@ -680,8 +683,8 @@ class GtkShell final : public Shell {
     connect(view, "load-failed-with-tls-errors", &GtkShell::on_tab_tls_failed, label);
     connect(view, "create", &GtkShell::on_tab_create, label);
     connect(view, "permission-request", &GtkShell::on_tab_permission, label);
-    for (const char* property : {"notify::uri", "notify::title", "notify::estimated-load-progress",
-                                 "notify::is-loading"}) {
+    for (const char* property :
+         {"notify::uri", "notify::title", "notify::estimated-load-progress", "notify::is-loading"}) {
       connect(view, property, &GtkShell::on_tab_notify, label);
     }
   }
@@ -847,7 +850,8 @@ class GtkShell final : public Shell {
     if (flags & G_TLS_CERTIFICATE_UNKNOWN_CA) message += " (unknown issuer)";
     if (flags & G_TLS_CERTIFICATE_BAD_IDENTITY) message += " (issued for another site)";
     if (flags & G_TLS_CERTIFICATE_EXPIRED) message += " (expired)";
-    if (self->observer_ != nullptr) self->observer_->load_failed(hook->label, uri ? uri : "", LoadFailureKind::Tls, message);
+    if (self->observer_ != nullptr)
+      self->observer_->load_failed(hook->label, uri ? uri : "", LoadFailureKind::Tls, message);
     self->mark_state(hook->label);
     return TRUE;
   }
@@ -873,12 +877,15 @@ class GtkShell final : public Shell {
     if (child == nullptr) return;
     child->state_dirty = true;
     if (state_timer_ == 0) {
-      state_timer_ = g_timeout_add(16, +[](gpointer self_ptr) -> gboolean {
-        auto* self = static_cast<GtkShell*>(self_ptr);
-        self->state_timer_ = 0;
-        self->flush_states();
-        return G_SOURCE_REMOVE;
-      }, this);
+      state_timer_ = g_timeout_add(
+          16,
+          +[](gpointer self_ptr) -> gboolean {
+            auto* self = static_cast<GtkShell*>(self_ptr);
+            self->state_timer_ = 0;
+            self->flush_states();
+            return G_SOURCE_REMOVE;
+          },
+          this);
     }
   }
 
@@ -936,7 +943,8 @@ class GtkShell final : public Shell {
           }
           g_signal_handler_disconnect(f, pend->counted);
         }),
-        pending, +[](gpointer p, GClosure*) {
+        pending,
+        +[](gpointer p, GClosure*) {
           auto* pend = static_cast<Pending*>(p);
           if (!pend->answered) pend->done->set_value(0u);
           delete pend;
@@ -1107,7 +1115,8 @@ class GtkShell final : public Shell {
     if (uri != nullptr) {
       GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
       if (parsed != nullptr) {
-        info.origin = std::string(g_uri_get_scheme(parsed)) + "://" + (g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
+        info.origin =
+            std::string(g_uri_get_scheme(parsed)) + "://" + (g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "");
         if (g_uri_get_port(parsed) > 0) info.origin += ":" + std::to_string(g_uri_get_port(parsed));
         g_uri_unref(parsed);
       }
@@ -1192,7 +1201,8 @@ class GtkShell final : public Shell {
           } else if constexpr (std::is_same_v<T, req::Stop>) {
             if (child != children_.end()) webkit_web_view_stop_loading(view);
           } else if constexpr (std::is_same_v<T, req::FindClear>) {
-            if (child != children_.end()) webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view));
+            if (child != children_.end())
+              webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view));
           } else if constexpr (std::is_same_v<T, req::Zoom>) {
             if (child != children_.end()) webkit_web_view_set_zoom_level(view, r.level);
           }

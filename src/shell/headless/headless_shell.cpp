@@ -115,7 +115,7 @@ void HeadlessShell::request(std::string_view label, WebviewRequest request) {
 }
 
 std::optional<unsigned> HeadlessShell::find_in_page(std::string_view label, std::string text, bool backwards,
-                                                   bool case_sensitive) {
+                                                    bool case_sensitive) {
   std::promise<std::optional<unsigned>> done;
   auto outcome = done.get_future();
   post([&, label = std::string(label)] {
