@@ -16,8 +16,8 @@
 
 namespace {
 
-using tovren::search::HttpClient;
-using tovren::search::HttpRequest;
+using tovren::net::HttpClient;
+using tovren::net::HttpRequest;
 
 // The saved Wikipedia article (1 MB) twice over: a 2 MB page of real markup.
 std::string two_megabyte_page() {
@@ -49,8 +49,7 @@ void BM_BareFetch(benchmark::State& state) {
     HttpRequest request;
     request.url = s.url;
     request.timeout = std::chrono::seconds(5);
-    s.http->send(request,
-                 [&](tovren::Result<tovren::search::HttpResponse> r) { done.set_value(r ? r->body.size() : 0); });
+    s.http->send(request, [&](tovren::Result<tovren::net::HttpResponse> r) { done.set_value(r ? r->body.size() : 0); });
     benchmark::DoNotOptimize(done.get_future().get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * s.page.size()));
@@ -102,7 +101,7 @@ double fetch_once(Setup& s) {
   HttpRequest request;
   request.url = s.url;
   request.timeout = std::chrono::seconds(5);
-  s.http->send(request, [&](tovren::Result<tovren::search::HttpResponse>) { done.set_value(); });
+  s.http->send(request, [&](tovren::Result<tovren::net::HttpResponse>) { done.set_value(); });
   done.get_future().get();
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }

@@ -27,8 +27,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using tovren::search::HttpClient;
-using tovren::search::Json;
+using tovren::Json;
+using tovren::net::HttpClient;
 using tovren::testing::Canned;
 using tovren::testing::FixtureServer;
 using tovren::testing::read_fixture;
@@ -117,7 +117,7 @@ void fan_out(HttpClient& client, HttpClient& sources_client, const ChildServers&
   constexpr int kRuns = 15;
   std::vector<double> slowest, search, slowest_src, sources;
   auto get = [&](std::string url) {
-    tovren::search::HttpRequest r;
+    tovren::net::HttpRequest r;
     r.url = std::move(url);
     (void)client.send_sync(r);
   };
@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
     unsetenv(n);
   ChildServers servers = start_servers();
   {
-    tovren::search::ServiceEndpoints endpoints;
+    tovren::net::ServiceEndpoints endpoints;
     for (const char* n : {"wikipedia", "duckduckgo", "github", "hn-search", "hn-site"}) endpoints.set(n, servers.web);
     auto web_client = HttpClient::create({.endpoints = endpoints});
     for (const char* n : {"arxiv", "wikidata", "wikidata-site", "github", "hn-search", "hn-site"})

@@ -22,7 +22,7 @@ import time
 
 PROBE_COLOURS = ("1E1E1E", "F5F7FA")  # dark boot paint, light page background
 HERE = os.path.dirname(os.path.abspath(__file__))
-PROBER = os.path.join(HERE, "../../../shared/bench/peer-bench/xprobe.c")
+PROBER = os.path.join(HERE, "xprobe.c")  # the peer benchmark's screen prober, copied here
 
 
 def descendants(pid):

@@ -14,8 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json.hpp"
 #include "common/result.hpp"
 #include "extensions/extensions.hpp"
 #include "network_shield/network_shield.hpp"
@@ -26,8 +25,6 @@
 
 namespace tovren::app {
 
-using Json = nlohmann::ordered_json;
-
 // JSON text of a value; invalid UTF-8 inside strings becomes U+FFFD instead of throwing.
 std::string to_text(const Json& value);
 
@@ -35,7 +32,7 @@ std::string to_text(const Json& value);
 // the process.
 struct SharedObjects {
   std::unique_ptr<tabs::TabRegistry> state;
-  std::unique_ptr<search::HttpClient> http;
+  std::unique_ptr<net::HttpClient> http;
   std::unique_ptr<volatile_arena::VolatileSecretArena> arena;
   std::unique_ptr<network_shield::NetworkShieldTelemetry> shield;
   std::unique_ptr<extensions::Mv3ExtensionRegistry> registry;  // also reached as `mv3Reg`
@@ -43,7 +40,7 @@ struct SharedObjects {
 
 // Builds the shared objects. The HTTP client falls back to default settings when the
 // configured one cannot be built; when that fails too the result is the failure.
-[[nodiscard]] Result<SharedObjects> create_shared_objects(search::ServiceEndpoints endpoints);
+[[nodiscard]] Result<SharedObjects> create_shared_objects(net::ServiceEndpoints endpoints);
 
 enum class RunsOn { Ui, Pool };
 enum class ArgKind { Text, OptionalText, List, Bounds, Bool, Number };

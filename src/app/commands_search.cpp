@@ -15,7 +15,7 @@ Json to_array(const std::vector<Record>& records) {
 // A command of one `query` argument whose module call answers a list of records.
 template <typename Record>
 Command list_command(std::string_view name,
-                     void (*start)(search::HttpClient&, std::string_view, search::Done<std::vector<Record>>)) {
+                     void (*start)(net::HttpClient&, std::string_view, net::Done<std::vector<Record>>)) {
   return {name, RunsOn::Pool, {{"query", ArgKind::Text}}, [start](Context& ctx, const Args& args, Reply reply) {
             start(*ctx.shared.http, args.text(0),
                   [reply = std::move(reply)](std::vector<Record> records) { reply(to_array(records)); });

@@ -1,6 +1,8 @@
 // Tab web views, the session wipe and the telemetry poll.
 #include "app/commands.hpp"
 #include "app/guard.hpp"
+#include "app/session_wipe.hpp"
+#include "network_shield/network_shield.hpp"
 
 namespace tovren::app {
 
@@ -8,12 +10,10 @@ tabs::TabServices tab_services(SharedObjects& shared) {
   auto& shield = *shared.shield;
   auto& registry = *shared.registry;
   return {
-      .guard = [&shield](std::string_view address,
-                         std::size_t& stripped) { return guard_navigation(address, shield, &stripped); },
-      .recount =
-          [&shield](std::size_t stripped) {
-            if (stripped != 0) shield.params_stripped.fetch_add(stripped, std::memory_order_relaxed);
-          },
+      .guard = [&shield](
+                   std::string_view address,
+                   std::size_t& stripped) { return network_shield::guard_navigation(address, shield, &stripped); },
+      .recount = [&shield](std::size_t stripped) { network_shield::recount_stripped(shield, stripped); },
       .scripts_for_url = [&registry](std::string_view url) { return extensions::scripts_for_url(registry, url); },
       .init_script = [](std::string_view bundle) { return tab_init_script(bundle); },
   };
@@ -98,7 +98,7 @@ void add_tabs_commands(std::vector<Command>& table) {
                    })});
   table.push_back(
       {"nuke_browsing_session", RunsOn::Pool, {}, sync_handler([](Context& ctx, const Args&) -> Result<Json> {
-         tabs::nuke_browsing_session(ctx.shell, *ctx.shared.state, *ctx.shared.arena);
+         wipe_browsing_session(ctx.shell, *ctx.shared.state, *ctx.shared.arena);
          return Json(nullptr);
        })});
   table.push_back(

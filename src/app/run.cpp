@@ -43,7 +43,7 @@ bool run_on_big_stack(void (*work)(void*), void* arg) {
 
 int run(const ShellLauncher& launch) {
   // Steps 1-3: the shared objects, in their fixed order.
-  auto shared = create_shared_objects(search::ServiceEndpoints{});
+  auto shared = create_shared_objects(net::ServiceEndpoints{});
   if (!shared) fatal("error while running Tovren Standalone Browser: " + shared.error());
   // Step 4: the command table.
   auto table = command_table();

@@ -2,11 +2,11 @@
 
 namespace tovren::app {
 
-Result<SharedObjects> create_shared_objects(search::ServiceEndpoints endpoints) {
+Result<SharedObjects> create_shared_objects(net::ServiceEndpoints endpoints) {
   SharedObjects shared;
   shared.state = std::make_unique<tabs::TabRegistry>();
-  auto http = search::HttpClient::create({.endpoints = endpoints});
-  if (!http) http = search::HttpClient::create({.endpoints = endpoints, .defaults_only = true});
+  auto http = net::HttpClient::create({.endpoints = endpoints});
+  if (!http) http = net::HttpClient::create({.endpoints = endpoints, .defaults_only = true});
   if (!http) return Error{http.error()};
   shared.http = std::move(http).value();
   shared.arena = std::make_unique<volatile_arena::VolatileSecretArena>();

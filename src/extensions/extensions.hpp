@@ -8,14 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json.hpp"
 #include "common/result.hpp"
 #include "digest/digest.hpp"
 
 namespace tovren::extensions {
-
-using Json = nlohmann::ordered_json;
 
 struct Mv3Extension {
   std::string id;  // "mv3_" + 16 hex digits of BLAKE3(folder_path)

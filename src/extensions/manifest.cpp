@@ -9,7 +9,7 @@
 
 #include "extensions/extensions.hpp"
 #include "extensions/patterns.hpp"
-#include "extensions/text.hpp"
+#include "text/text.hpp"
 
 namespace tovren::extensions {
 namespace fs = std::filesystem;
@@ -34,7 +34,7 @@ Result<std::string> read_text_file(const fs::path& path) {
     if (n < sizeof buffer) break;
   }
   if (std::ferror(file.get())) return Error{std::generic_category().message(errno)};
-  if (!detail::is_valid_utf8(bytes)) return Error{"stream did not contain valid UTF-8"};
+  if (!text::is_valid_utf8(bytes)) return Error{"stream did not contain valid UTF-8"};
   return bytes;
 }
 
@@ -56,14 +56,6 @@ std::optional<std::string> read_content_file(const fs::path& folder, const std::
   return std::move(text).value();
 }
 
-std::string string_or(const Json& manifest, const char* key, std::string_view fallback) {
-  if (manifest.is_object()) {
-    auto it = manifest.find(key);
-    if (it != manifest.end() && it->is_string()) return it->get<std::string>();
-  }
-  return std::string(fallback);
-}
-
 // The string elements of an array member, in order; anything else gives none.
 std::vector<std::string> strings_of(const Json& object, const char* key) {
   std::vector<std::string> out;
@@ -77,20 +69,15 @@ std::vector<std::string> strings_of(const Json& object, const char* key) {
 }
 
 std::uint64_t manifest_version_of(const Json& manifest) {
-  if (!manifest.is_object()) return 0;
-  auto it = manifest.find("manifest_version");
-  if (it == manifest.end()) return 0;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0)
-    return static_cast<std::uint64_t>(it->get<std::int64_t>());
-  return 0;  // floats such as 3.0, strings, negative numbers
+  // Floats such as 3.0, strings and negative numbers count as none.
+  return json::unsigned_at(manifest, "manifest_version").value_or(0);
 }
 
 }  // namespace
 
 Result<Mv3Extension> read_extension(std::string_view folder_path) {
   // 1. A path naming a regular file is the manifest itself; anything else is its folder.
-  const fs::path given(std::string(detail::trim_unicode_space(folder_path)));
+  const fs::path given(std::string(text::trim_unicode_space(folder_path)));
   std::error_code ec;
   const fs::path manifest_path = fs::is_regular_file(given, ec) ? given : given / "manifest.json";
 
@@ -116,9 +103,9 @@ Result<Mv3Extension> read_extension(std::string_view folder_path) {
 
   // 6. Descriptive fields, with defaults for anything missing or not a string.
   Mv3Extension ext;
-  ext.name = string_or(manifest, "name", "Unpacked Chrome Extension");
-  ext.version = string_or(manifest, "version", "1.0.0");
-  ext.description = string_or(manifest, "description", "Loaded local unpacked Chrome extension.");
+  ext.name = json::string_or(manifest, "name", "Unpacked Chrome Extension");
+  ext.version = json::string_or(manifest, "version", "1.0.0");
+  ext.description = json::string_or(manifest, "description", "Loaded local unpacked Chrome extension.");
   ext.manifest_version = static_cast<std::uint32_t>(version);
   ext.permissions = strings_of(manifest, "permissions");
 
@@ -144,7 +131,7 @@ Result<Mv3Extension> read_extension(std::string_view folder_path) {
   }
 
   // 8. Identity comes from the folder's path text.
-  ext.folder_path = detail::to_utf8_lossy(folder.native());
+  ext.folder_path = text::to_utf8_lossy(folder.native());
   ext.id = "mv3_" + blake3_hex(ext.folder_path).substr(0, 16);
   ext.enabled = true;
   prepare_patterns(ext);

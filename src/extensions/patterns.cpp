@@ -2,7 +2,7 @@
 // path are ignored, and "*.example.com" also matches example.com itself.
 #include "extensions/patterns.hpp"
 
-#include "extensions/text.hpp"
+#include "text/text.hpp"
 #include "url/url.hpp"
 
 namespace tovren::extensions {
@@ -27,7 +27,7 @@ std::string pattern_host(std::string_view p) {
   p = strip_repeated(p, "*.");
   p = p.substr(0, p.find('/'));
   // Hosts are ASCII once parsed, so a pattern whose lower-case form is not ASCII matches none.
-  return lowercase_if_ascii(p).value_or(std::string());
+  return text::lowercase_if_ascii(p).value_or(std::string());
 }
 
 bool host_in(std::string_view host, std::string_view suffix) {
@@ -40,7 +40,7 @@ std::optional<std::string> url_host(std::string_view url) {
   auto parsed = url::parse(url);
   if (!parsed) return std::nullopt;
   // Serialized hosts are ASCII: ASCII lower-casing is their full lower-casing.
-  return lowercase_if_ascii(parsed->hostname()).value_or(std::string());
+  return text::lowercase_if_ascii(parsed->hostname()).value_or(std::string());
 }
 
 }  // namespace detail
@@ -49,7 +49,7 @@ void prepare_patterns(Mv3Extension& ext) {
   ext.host_suffixes.clear();
   ext.matches_all = false;
   for (const std::string& pattern : ext.match_patterns) {
-    std::string_view trimmed = detail::trim_unicode_space(pattern);
+    std::string_view trimmed = text::trim_unicode_space(pattern);
     if (detail::is_universal_pattern(trimmed)) {
       ext.matches_all = true;
     } else if (std::string host = detail::pattern_host(trimmed); !host.empty()) {
@@ -59,7 +59,7 @@ void prepare_patterns(Mv3Extension& ext) {
 }
 
 bool pattern_matches(std::string_view pattern, std::string_view url) {
-  std::string_view trimmed = detail::trim_unicode_space(pattern);
+  std::string_view trimmed = text::trim_unicode_space(pattern);
   if (detail::is_universal_pattern(trimmed)) return true;
   auto host = detail::url_host(url);
   return host && detail::host_in(*host, detail::pattern_host(trimmed));

@@ -7,13 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json.hpp"
 #include "common/result.hpp"
 
 namespace tovren::migration {
-
-using Json = nlohmann::ordered_json;
 
 // At most this many bookmarks come out of one import.
 inline constexpr std::size_t kMaxImportedBookmarks = 500;

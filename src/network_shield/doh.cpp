@@ -2,8 +2,8 @@
 #include <chrono>
 #include <string>
 
+#include "net/net.hpp"
 #include "network_shield/network_shield.hpp"
-#include "search/search.hpp"
 #include "text/text.hpp"
 #include "url/url.hpp"
 
@@ -11,7 +11,7 @@ namespace tovren::network_shield {
 namespace {
 
 struct Provider {
-  std::string_view service;  // endpoint name in search::ServiceEndpoints
+  std::string_view service;  // endpoint name in net::ServiceEndpoints
   std::string_view label;
 };
 
@@ -31,16 +31,9 @@ std::string_view strip_repeated(std::string_view s, std::string_view prefix) {
   return s;
 }
 
-// A JSON integer that is not negative.
-std::optional<std::uint64_t> non_negative_integer(const Json& v) {
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
-  return std::nullopt;
-}
-
-// The same, taken modulo 2^32, or `fallback`.
+// A JSON integer that is not negative, taken modulo 2^32, or `fallback`.
 std::uint32_t u32_or(const Json& v, std::uint32_t fallback) {
-  auto n = non_negative_integer(v);
+  auto n = json::non_negative_integer(v);
   return n ? static_cast<std::uint32_t>(*n) : fallback;
 }
 
@@ -78,7 +71,7 @@ Result<DohResolution> parse_doh_answer(std::string_view body) {
   DohResolution r;
   if (auto* ad = member(doc, "AD"); ad && ad->is_boolean()) r.dnssec_authenticated = ad->get<bool>();
   bool nxdomain = false;
-  if (auto* status = member(doc, "Status")) nxdomain = non_negative_integer(*status) == 3u;
+  if (auto* status = member(doc, "Status")) nxdomain = json::non_negative_integer(*status) == 3u;
   if (auto* answer = member(doc, "Answer"); answer && answer->is_array()) {
     for (const Json& element : *answer) r.answers.push_back(read_answer(element));
   }
@@ -94,7 +87,7 @@ Result<DohResolution> parse_doh_answer(std::string_view body) {
   return r;
 }
 
-void resolve_doh(search::HttpClient& http, NetworkShieldTelemetry& telemetry, std::string_view domain,
+void resolve_doh(net::HttpClient& http, NetworkShieldTelemetry& telemetry, std::string_view domain,
                  const std::optional<std::string>& provider_key, std::function<void(Result<DohResolution>)> done) {
   const Provider& provider = provider_for(provider_key);
   std::string name = doh_query_name(domain);
@@ -104,19 +97,19 @@ void resolve_doh(search::HttpClient& http, NetworkShieldTelemetry& telemetry, st
 
   // The name is encoded as one query component so that "&", "#" or "?" inside it stay part
   // of the name; an ordinary DNS name comes through unchanged.
-  search::HttpRequest request;
+  net::HttpRequest request;
   request.url = http.endpoints().origin(std::string(provider.service)) +
                 "/dns-query?name=" + url::percent_encode(name, url::EncodeSet::kComponent) + "&type=A";
   request.headers = {{"Accept", "application/dns-json"}};
   request.timeout = std::chrono::seconds(4);
 
   http.send(std::move(request), [name = std::move(name), label = provider.label,
-                                 done = std::move(done)](Result<search::HttpResponse> sent) mutable {
+                                 done = std::move(done)](Result<net::HttpResponse> sent) mutable {
     if (!sent) {
       done(Error{"DoH transport error: " + sent.error()});
       return;
     }
-    const search::HttpResponse& response = *sent;
+    const net::HttpResponse& response = *sent;
     if (response.body_error) {
       done(Error{"Invalid DoH JSON: " + *response.body_error});
       return;

@@ -9,19 +9,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json.hpp"
 #include "common/result.hpp"
 
-namespace tovren::search {
+namespace tovren::net {
 class HttpClient;
 }
 
 namespace tovren::network_shield {
-
-using Json = nlohmann::ordered_json;
 
 // Lock-free counters shared by every command that cleans or resolves an address. Created at
 // zero for each run; nothing resets or decrements them.
@@ -38,7 +36,8 @@ extern const std::array<std::string_view, 74> TRACKER_HOSTS;
 extern const std::array<std::string_view, 21> TRACKING_PARAMS;
 
 // Host entries plus parameter names, reported by the status command.
-inline constexpr std::uint64_t kActiveFilterRules = 95;
+inline constexpr std::uint64_t kActiveFilterRules =
+    std::tuple_size_v<decltype(TRACKER_HOSTS)> + std::tuple_size_v<decltype(TRACKING_PARAMS)>;
 inline constexpr std::string_view kEngineBanner = "Tovren Browser Native Wire-Speed Ad & Tracker Shield v4.0";
 
 struct ShieldVerdict {
@@ -56,6 +55,23 @@ struct ShieldVerdict {
 // the query. Never fails; an address that does not parse comes back unchanged and counts
 // nothing. Safe to call from any thread.
 [[nodiscard]] ShieldVerdict check_url(std::string_view address, NetworkShieldTelemetry& telemetry);
+
+// ---- Navigation guard --------------------------------------------------------------------
+
+// Runs check_url on an address a page wants to open: the cleaned address to load, or the
+// refusal text "Navigation blocked by Tovren Ad & Tracker Shield (<rule>)" for a tracker host.
+// An address the shield cannot parse is passed through unchanged (the caller decides whether
+// it may be loaded). Counts exactly as check_url does; `stripped`, when given, receives the
+// number of tracking parameters removed and counted.
+[[nodiscard]] Result<std::string> guard_navigation(std::string_view address, NetworkShieldTelemetry& telemetry,
+                                                   std::size_t* stripped = nullptr);
+
+// The refusal text of guard_navigation for a tracker host matched by `rule`.
+[[nodiscard]] std::string blocked_navigation_text(std::string_view rule);
+
+// Counts `stripped` tracking parameters again without a check: an address already guarded
+// replays the counting of its known verdict.
+void recount_stripped(NetworkShieldTelemetry& telemetry, std::size_t stripped);
 
 // {trackersBlocked, paramsStripped, dohQueries, activeFilterRules, engine}
 [[nodiscard]] Json status_json(const NetworkShieldTelemetry& telemetry);
@@ -96,7 +112,7 @@ struct DohResolution {
 // nothing) Cloudflare. Counts the lookup before sending; `done` runs once, on the HTTP
 // client's I/O thread, with the resolution or a "DoH transport error: " / "Invalid DoH JSON: "
 // text.
-void resolve_doh(search::HttpClient& http, NetworkShieldTelemetry& telemetry, std::string_view domain,
+void resolve_doh(net::HttpClient& http, NetworkShieldTelemetry& telemetry, std::string_view domain,
                  const std::optional<std::string>& provider, std::function<void(Result<DohResolution>)> done);
 
 }  // namespace tovren::network_shield

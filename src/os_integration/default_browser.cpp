@@ -16,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/env.hpp"
 #include "os_integration/default_browser_entry.hpp"
 #include "os_integration/os_integration.hpp"
+#include "text/text.hpp"
 
 extern char** environ;
 
@@ -105,12 +107,6 @@ bool open_default_apps_settings() {
     if (open_settings_window(tool)) return true;
   }
   return false;
-}
-
-std::optional<std::string> non_empty_env(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') return std::nullopt;
-  return std::string(v);
 }
 
 // mkdir -p; new folders are private to the user, as the XDG base directories ask.
@@ -229,7 +225,7 @@ RegistrationTarget RegistrationTarget::for_this_process() {
   ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
   if (n > 0 && static_cast<std::size_t>(n) < exe.size()) {
     exe.resize(static_cast<std::size_t>(n));
-    target.executable = search::decode_utf8_lossy(exe);
+    target.executable = text::to_utf8_lossy(exe);
     target.installed_entry = installed_entry_for(exe, non_empty_env("XDG_DATA_DIRS"));
   } else {
     target.executable = "tovren-browser";

@@ -8,14 +8,6 @@
 namespace tovren::os_integration {
 namespace {
 
-std::string string_or(const nlohmann::json& doc, const char* key, std::string_view fallback) {
-  if (doc.is_object()) {
-    auto it = doc.find(key);
-    if (it != doc.end() && it->is_string()) return it->get<std::string>();
-  }
-  return std::string(fallback);
-}
-
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] ".
 std::string parse_error_description(std::string_view what) {
   if (!what.empty() && what.front() == '[') {
@@ -44,28 +36,28 @@ Result<UpdateManifestCheck> check_manifest(std::string_view body) {
   check.manifest_sha256 = sha256_hex(body);
   check.manifest_blake3 = blake3_hex(body);
 
-  nlohmann::json doc;
+  Json doc;
   try {
-    doc = nlohmann::json::parse(body);
+    doc = Json::parse(body);
   } catch (const nlohmann::json::exception& e) {
     return Error{"Manifest JSON error: " + parse_error_description(e.what())};
   }
-  check.latest_version = string_or(doc, "version", "3.1.0");
+  check.latest_version = json::string_or(doc, "version", "3.1.0");
   // A plain text comparison on purpose: any other text, older or newer, is "available".
   check.update_available = check.latest_version != kCurrentVersion;
-  check.pq_algorithm = string_or(doc, "signatureAlgorithm", "FIPS-204-ML-DSA-87");
+  check.pq_algorithm = json::string_or(doc, "signatureAlgorithm", "FIPS-204-ML-DSA-87");
   // Only reports that a signature is present; nothing is verified cryptographically.
-  check.verified = !string_or(doc, "mlDsa87SignaturePreview", "").empty();
+  check.verified = !json::string_or(doc, "mlDsa87SignaturePreview", "").empty();
   return check;
 }
 
-void verify_ota_manifest(search::HttpClient& http, std::string manifest_url,
+void verify_ota_manifest(net::HttpClient& http, std::string manifest_url,
                          std::function<void(Result<UpdateManifestCheck>)> done) {
-  search::HttpRequest request;
+  net::HttpRequest request;
   request.url = std::move(manifest_url);
   request.headers = {{"DNT", "1"}};
-  request.timeout = search::HttpRequest::kNoTimeout;
-  http.send(std::move(request), [done = std::move(done)](Result<search::HttpResponse> response) {
+  request.timeout = net::HttpRequest::kNoTimeout;
+  http.send(std::move(request), [done = std::move(done)](Result<net::HttpResponse> response) {
     if (!response) return done(Error{"Manifest fetch error: " + response.error()});
     if (response->body_error) return done(Error{"Manifest body error: " + *response->body_error});
     done(check_manifest(response->body));

@@ -6,15 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json.hpp"
 #include "common/result.hpp"
 #include "digest/digest.hpp"
-#include "search/search.hpp"
+#include "net/net.hpp"
 
 namespace tovren::os_integration {
-
-using Json = nlohmann::ordered_json;
 
 // The running program's version, compared as text with the one a manifest advertises.
 inline constexpr std::string_view kCurrentVersion = "5.4.0";
@@ -44,7 +41,7 @@ using digest::sha256_hex;
 // Fetches `manifest_url` (with "DNT: 1", no time-out of its own) and checks it. `done` runs
 // once, on the client's I/O thread. Fails with "Manifest fetch error: ...",
 // "Manifest body error: ..." or "Manifest JSON error: ...".
-void verify_ota_manifest(search::HttpClient& http, std::string manifest_url,
+void verify_ota_manifest(net::HttpClient& http, std::string manifest_url,
                          std::function<void(Result<UpdateManifestCheck>)> done);
 
 // ---- Default-browser registration (freedesktop) ----

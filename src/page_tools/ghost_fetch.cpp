@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "page_tools/page_tools.hpp"
+#include "text/text.hpp"
 #include "url/url.hpp"
 
 namespace tovren::page_tools {
@@ -26,14 +27,14 @@ Json GhostFetchResult::to_json() const {
   return j;
 }
 
-void ghost_fetch(search::HttpClient& http, std::string url, std::function<void(Result<GhostFetchResult>)> done) {
+void ghost_fetch(net::HttpClient& http, std::string url, std::function<void(Result<GhostFetchResult>)> done) {
   const auto started = std::chrono::steady_clock::now();
-  search::HttpRequest request;
+  net::HttpRequest request;
   request.url = std::move(url);
   // The client keeps no cookie store, so no hop sends or keeps one.
   request.headers = {{"DNT", "1"}};
   request.timeout = std::chrono::seconds(7);
-  http.send(std::move(request), [started, done = std::move(done)](Result<search::HttpResponse> response) {
+  http.send(std::move(request), [started, done = std::move(done)](Result<net::HttpResponse> response) {
     if (!response) return done(Error{"Ghost fetch failed: " + response.error()});
     GhostFetchResult result;
     result.latency_ms = static_cast<std::uint64_t>(
@@ -43,8 +44,8 @@ void ghost_fetch(search::HttpClient& http, std::string url, std::function<void(R
     for (const auto& [name, value] : response->headers)
       if (name == "set-cookie") ++result.cookies_dropped;
     if (!response->body_error) {
-      std::string text = search::decode_utf8_lossy(response->body);
-      result.html = std::string(search::truncate_chars(text, kGhostHtmlLimit));
+      std::string decoded = text::to_utf8_lossy(response->body);
+      result.html = std::string(text::truncate_chars(decoded, kGhostHtmlLimit));
     }
     done(std::move(result));
   });

@@ -4,6 +4,7 @@
 
 #include "page_tools/page_scan.hpp"
 #include "page_tools/page_tools.hpp"
+#include "text/text.hpp"
 
 namespace tovren::page_tools {
 namespace {
@@ -19,12 +20,12 @@ void collect_headings(std::string_view body, const std::vector<std::size_t>& sta
   for (std::size_t k = 0; k < starts.size() && k < PageScan::kHeadingPieces; ++k) {
     const std::size_t from = starts[k] + 1 + name.size();
     const std::size_t to = k + 1 < starts.size() ? starts[k + 1] : body.size();
-    std::string_view text = body.substr(from, to - from);
-    auto gt = text.find('>');
+    std::string_view region = body.substr(from, to - from);
+    auto gt = region.find('>');
     if (gt == std::string_view::npos) continue;
-    auto end = text.find(close, gt + 1);
+    auto end = region.find(close, gt + 1);
     if (end == std::string_view::npos) continue;
-    std::string heading = search::clean_text(search::decode_utf8_lossy(text.substr(gt + 1, end - gt - 1)));
+    std::string heading = text::clean_text(text::to_utf8_lossy(region.substr(gt + 1, end - gt - 1)));
     if (!heading.empty() && heading.size() < 90) out.push_back(std::move(heading));
   }
 }
@@ -38,7 +39,7 @@ std::optional<std::string> page_title(std::string_view body) {
   if (gt == std::string_view::npos) return std::nullopt;
   auto close = body.find("</title>", gt + 1);
   if (close == std::string_view::npos) return std::nullopt;
-  return search::extract_tag(search::decode_utf8_lossy(body.substr(open, close + 8 - open)), "title");
+  return text::extract_tag(text::to_utf8_lossy(body.substr(open, close + 8 - open)), "title");
 }
 
 std::uint64_t elapsed_ms(std::chrono::steady_clock::time_point since) {
@@ -95,13 +96,13 @@ PageInspection inspect_html(std::string_view url, std::string_view body, std::ui
   return p;
 }
 
-void inspect_page(search::HttpClient& http, std::string url, std::function<void(Result<PageInspection>)> done) {
+void inspect_page(net::HttpClient& http, std::string url, std::function<void(Result<PageInspection>)> done) {
   const auto started = std::chrono::steady_clock::now();
-  search::HttpRequest request;
+  net::HttpRequest request;
   request.url = url;
   request.timeout = std::chrono::seconds(5);
   http.send(std::move(request),
-            [url = std::move(url), started, done = std::move(done)](Result<search::HttpResponse> response) {
+            [url = std::move(url), started, done = std::move(done)](Result<net::HttpResponse> response) {
               if (!response) return done(Error{"Fetch failed: " + response.error()});
               const std::uint64_t latency = elapsed_ms(started);
               // A body that could not be read in full is inspected as an empty page.

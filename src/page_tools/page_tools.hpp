@@ -8,14 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json.hpp"
 #include "common/result.hpp"
-#include "search/search.hpp"
+#include "net/net.hpp"
 
 namespace tovren::page_tools {
-
-using Json = nlohmann::ordered_json;
 
 // ---- Page inspector ----
 
@@ -47,7 +44,7 @@ struct PageInspection {
 
 // Fetches `url` as given (5 s for the whole exchange) and profiles what came back, whatever
 // the status. `done` runs once, on the client's I/O thread. Fails with "Fetch failed: ...".
-void inspect_page(search::HttpClient& http, std::string url, std::function<void(Result<PageInspection>)> done);
+void inspect_page(net::HttpClient& http, std::string url, std::function<void(Result<PageInspection>)> done);
 
 // ---- Ghost fetch ----
 
@@ -65,6 +62,6 @@ struct GhostFetchResult {
 
 // Fetches `url` as given with "DNT: 1" and no cookies (7 s for the whole exchange).
 // `done` runs once, on the client's I/O thread. Fails with "Ghost fetch failed: ...".
-void ghost_fetch(search::HttpClient& http, std::string url, std::function<void(Result<GhostFetchResult>)> done);
+void ghost_fetch(net::HttpClient& http, std::string url, std::function<void(Result<GhostFetchResult>)> done);
 
 }  // namespace tovren::page_tools

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "search/json_read.hpp"
-#include "search/search.hpp"
+#include "search/internal.hpp"
 
 namespace tovren::search {
 namespace {
@@ -100,12 +99,13 @@ Json to_json(const VideoResult& r) {
 void image_search(HttpClient& client, std::string_view query, Done<std::vector<ImageResult>> done) {
   EncodedQuery q = encode_query(query);
   if (q.empty()) return done({});
-  fetch_json(client,
-             client.endpoints().origin("commons") + "/w/api.php?action=query&generator=search&gsrsearch=" + q.encoded +
-                 "&gsrnamespace=6&gsrlimit=18&prop=imageinfo&iiprop=url|size&iiurlwidth=800&format=json",
-             kImagesTimeout, [done = std::move(done)](std::optional<Json> answer) {
-               done(answer ? read_images(*answer) : std::vector<ImageResult>{});
-             });
+  net::fetch_json(client,
+                  client.endpoints().origin("commons") +
+                      "/w/api.php?action=query&generator=search&gsrsearch=" + q.encoded +
+                      "&gsrnamespace=6&gsrlimit=18&prop=imageinfo&iiprop=url|size&iiurlwidth=800&format=json",
+                  kImagesTimeout, [done = std::move(done)](std::optional<Json> answer) {
+                    done(answer ? read_images(*answer) : std::vector<ImageResult>{});
+                  });
 }
 
 std::vector<VideoResult> parse_video_page(std::string_view page, const std::string& trimmed_query,
@@ -143,12 +143,12 @@ void video_search(HttpClient& client, std::string_view query, Done<std::vector<V
   EncodedQuery q = encode_query(query);
   if (q.empty()) return done({});
   const ServiceEndpoints& ep = client.endpoints();
-  fetch_text(client, ep.origin("video") + "/results?search_query=" + q.encoded, kVideosTimeout,
-             {{"User-Agent", kDesktopUserAgent}},
-             [trimmed = q.trimmed, video = ep.origin("video"), thumbs = ep.origin("video-thumbs"),
-              done = std::move(done)](std::optional<std::string> page) {
-               done(page ? parse_video_page(*page, trimmed, video, thumbs) : std::vector<VideoResult>{});
-             });
+  net::fetch_text(client, ep.origin("video") + "/results?search_query=" + q.encoded, kVideosTimeout,
+                  {{"User-Agent", kDesktopUserAgent}},
+                  [trimmed = q.trimmed, video = ep.origin("video"), thumbs = ep.origin("video-thumbs"),
+                   done = std::move(done)](std::optional<std::string> page) {
+                    done(page ? parse_video_page(*page, trimmed, video, thumbs) : std::vector<VideoResult>{});
+                  });
 }
 
 }  // namespace tovren::search

@@ -1,5 +1,5 @@
 // News search: an RSS search feed cut into items by plain text search.
-#include "search/search.hpp"
+#include "search/internal.hpp"
 
 namespace tovren::search {
 namespace {
@@ -47,10 +47,11 @@ std::vector<NewsArticle> parse_news_feed(std::string_view feed) {
 void news_search(HttpClient& client, std::string_view query, Done<std::vector<NewsArticle>> done) {
   EncodedQuery q = encode_query(query);
   if (q.empty()) return done({});
-  fetch_text(client, client.endpoints().origin("news") + "/rss/search?q=" + q.encoded + "&hl=en-US&gl=US&ceid=US:en",
-             kNewsTimeout, {}, [done = std::move(done)](std::optional<std::string> feed) {
-               done(feed ? parse_news_feed(*feed) : std::vector<NewsArticle>{});
-             });
+  net::fetch_text(client,
+                  client.endpoints().origin("news") + "/rss/search?q=" + q.encoded + "&hl=en-US&gl=US&ceid=US:en",
+                  kNewsTimeout, {}, [done = std::move(done)](std::optional<std::string> feed) {
+                    done(feed ? parse_news_feed(*feed) : std::vector<NewsArticle>{});
+                  });
 }
 
 }  // namespace tovren::search

@@ -1,6 +1,5 @@
 // Title suggestions while the user types, and the overview card above the results.
-#include "search/json_read.hpp"
-#include "search/search.hpp"
+#include "search/internal.hpp"
 #include "url/url.hpp"
 
 namespace tovren::search {
@@ -80,17 +79,17 @@ Json to_json(const PredictiveSuggestions& s) {
 void predictive_search(HttpClient& client, std::string_view query, Done<PredictiveSuggestions> done) {
   EncodedQuery q = encode_query(query);
   if (q.empty()) return done({});
-  fetch_json(client,
-             client.endpoints().origin("wikipedia") + "/w/api.php?action=opensearch&search=" + q.encoded +
-                 "&limit=7&namespace=0&format=json",
-             kPredictiveTimeout, [done = std::move(done)](std::optional<Json> answer) {
-               done(answer ? read_suggestions(*answer) : PredictiveSuggestions{});
-             });
+  net::fetch_json(client,
+                  client.endpoints().origin("wikipedia") + "/w/api.php?action=opensearch&search=" + q.encoded +
+                      "&limit=7&namespace=0&format=json",
+                  kPredictiveTimeout, [done = std::move(done)](std::optional<Json> answer) {
+                    done(answer ? read_suggestions(*answer) : PredictiveSuggestions{});
+                  });
 }
 
 void ai_overview(HttpClient& client, std::string_view query, Json results, std::optional<std::string> cloud_origin,
                  Done<Json> done) {
-  std::string trimmed(trim(query));
+  std::string trimmed(text::trim_unicode_space(query));
   if (trimmed.empty()) return done(nullptr);
   std::string origin = cloud_origin ? *cloud_origin : client.endpoints().origin("cloud");
   while (!origin.empty() && origin.back() == '/') origin.pop_back();

@@ -2,8 +2,7 @@
 // asked at once and merged in that order.
 #include <unordered_set>
 
-#include "search/json_read.hpp"
-#include "search/search.hpp"
+#include "search/internal.hpp"
 
 namespace tovren::search {
 namespace {
@@ -161,15 +160,16 @@ Json to_json(const SearchResult& r) {
 }
 
 void fetch_github_repos(HttpClient& client, const EncodedQuery& query, Done<std::vector<SearchResult>> done) {
-  fetch_json(client,
-             client.endpoints().origin("github") + "/search/repositories?q=" + query.encoded + "&sort=stars&per_page=4",
-             kSourceTimeout, [done = std::move(done)](std::optional<Json> answer) {
-               done(answer ? read_github(*answer) : std::vector<SearchResult>{});
-             });
+  net::fetch_json(
+      client,
+      client.endpoints().origin("github") + "/search/repositories?q=" + query.encoded + "&sort=stars&per_page=4",
+      kSourceTimeout, [done = std::move(done)](std::optional<Json> answer) {
+        done(answer ? read_github(*answer) : std::vector<SearchResult>{});
+      });
 }
 
 void fetch_hn_stories(HttpClient& client, const EncodedQuery& query, Done<std::vector<SearchResult>> done) {
-  fetch_json(
+  net::fetch_json(
       client,
       client.endpoints().origin("hn-search") + "/api/v1/search?query=" + query.encoded + "&tags=story&hitsPerPage=5",
       kSourceTimeout,
@@ -185,18 +185,18 @@ void web_search(HttpClient& client, std::string_view query, Done<std::vector<Sea
   auto fan = std::make_shared<FanIn<Lists>>(4, [done = std::move(done)](Lists& lists) { done(merge(lists)); });
   fan->parts.resize(4);
   const ServiceEndpoints& ep = client.endpoints();
-  fetch_json(
+  net::fetch_json(
       client,
       ep.origin("wikipedia") + "/w/api.php?action=opensearch&search=" + q.encoded + "&limit=6&namespace=0&format=json",
       kSourceTimeout, [fan](std::optional<Json> answer) {
         if (answer) fan->parts[0] = read_wikipedia(*answer);
         fan->one_done();
       });
-  fetch_json(client, ep.origin("duckduckgo") + "/?q=" + q.encoded + "&format=json&no_html=1&skip_disambig=1",
-             kSourceTimeout, [fan, trimmed = q.trimmed](std::optional<Json> answer) {
-               if (answer) fan->parts[1] = read_duckduckgo(*answer, trimmed);
-               fan->one_done();
-             });
+  net::fetch_json(client, ep.origin("duckduckgo") + "/?q=" + q.encoded + "&format=json&no_html=1&skip_disambig=1",
+                  kSourceTimeout, [fan, trimmed = q.trimmed](std::optional<Json> answer) {
+                    if (answer) fan->parts[1] = read_duckduckgo(*answer, trimmed);
+                    fan->one_done();
+                  });
   fetch_github_repos(client, q, [fan](std::vector<SearchResult> r) {
     fan->parts[2] = std::move(r);
     fan->one_done();

@@ -1,7 +1,6 @@
 // Web sources: preprints, repositories, discussion and linked open data, asked at once and
 // listed one after the other.
-#include "search/json_read.hpp"
-#include "search/search.hpp"
+#include "search/internal.hpp"
 
 namespace tovren::search {
 namespace {
@@ -96,11 +95,11 @@ void web_sources(HttpClient& client, std::string_view query, Done<std::vector<We
   });
   fan->parts.resize(4);
   const ServiceEndpoints& ep = client.endpoints();
-  fetch_text(client, ep.origin("arxiv") + "/api/query?search_query=all:" + q.encoded + "&start=0&max_results=4",
-             kArxivTimeout, {}, [fan](std::optional<std::string> feed) {
-               if (feed) fan->parts[0] = read_arxiv(*feed);
-               fan->one_done();
-             });
+  net::fetch_text(client, ep.origin("arxiv") + "/api/query?search_query=all:" + q.encoded + "&start=0&max_results=4",
+                  kArxivTimeout, {}, [fan](std::optional<std::string> feed) {
+                    if (feed) fan->parts[0] = read_arxiv(*feed);
+                    fan->one_done();
+                  });
   fetch_github_repos(client, q, [fan](std::vector<SearchResult> r) {
     fan->parts[1] = relabel(std::move(r), kGithub);
     fan->one_done();
@@ -109,13 +108,13 @@ void web_sources(HttpClient& client, std::string_view query, Done<std::vector<We
     fan->parts[2] = relabel(std::move(r), kHackerNews);
     fan->one_done();
   });
-  fetch_json(client,
-             ep.origin("wikidata") + "/w/api.php?action=wbsearchentities&search=" + q.encoded +
-                 "&language=en&limit=4&format=json",
-             kWikidataTimeout, [fan, site = ep.origin("wikidata-site")](std::optional<Json> answer) {
-               if (answer) fan->parts[3] = read_wikidata(*answer, site);
-               fan->one_done();
-             });
+  net::fetch_json(client,
+                  ep.origin("wikidata") + "/w/api.php?action=wbsearchentities&search=" + q.encoded +
+                      "&language=en&limit=4&format=json",
+                  kWikidataTimeout, [fan, site = ep.origin("wikidata-site")](std::optional<Json> answer) {
+                    if (answer) fan->parts[3] = read_wikidata(*answer, site);
+                    fan->one_done();
+                  });
 }
 
 }  // namespace tovren::search

@@ -1,4 +1,4 @@
-// The emergency session wipe and the telemetry record polled by the browser page.
+// Closing every tab web view at once, and the telemetry record polled by the browser page.
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -15,18 +15,12 @@ constexpr std::string_view kEngine = "Tovren native core (C++20) with the WebKit
 
 }  // namespace
 
-void nuke_browsing_session(shell::Shell& shell, TabRegistry& registry, volatile_arena::VolatileSecretArena& arena) {
-  // The arena's lock and the registry's lock are taken one after the other, never together.
-  arena.zeroize_unless_poisoned();
+void clear_and_close_all_tab_webviews(shell::Shell& shell, TabRegistry& registry) {
   registry.drain_locked([&](const std::string& label) {
     if (!shell.webview_exists(label)) return;
     shell.request(label, shell::req::ClearBrowsingData{});
     shell.request(label, shell::req::Close{});
   });
-  // The main window keeps its page; only the shared profile's data goes.
-  if (shell.webview_exists(shell::kMainLabel)) {
-    shell.request(shell::kMainLabel, shell::req::ClearBrowsingData{});
-  }
 }
 
 nlohmann::ordered_json NativeTelemetry::to_json() const {

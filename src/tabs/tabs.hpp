@@ -20,7 +20,6 @@
 
 #include "common/result.hpp"
 #include "shell/shell.hpp"
-#include "volatile_arena/volatile_arena.hpp"
 
 namespace tovren::tabs {
 
@@ -185,9 +184,9 @@ class TabEventRouter final : public shell::ViewObserver {
 // address to open; anything else is nullopt.
 [[nodiscard]] std::optional<std::string> launcher_address(std::string_view text);
 
-// The emergency wipe: the arena, then every tab web view (cleared and closed) and the
-// registry, then the main web view's browsing data.
-void nuke_browsing_session(shell::Shell& shell, TabRegistry& registry, volatile_arena::VolatileSecretArena& arena);
+// Clears the browsing data of every tab web view and closes it, in label order, and empties the
+// registry (one step of the session wipe).
+void clear_and_close_all_tab_webviews(shell::Shell& shell, TabRegistry& registry);
 
 struct NativeTelemetry {
   double memoryMb = 0;

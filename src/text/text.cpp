@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "text/text.hpp"
 
 namespace tovren::text {
@@ -79,6 +81,17 @@ bool is_valid_utf8(std::string_view bytes) {
     i += n;
   }
   return true;
+}
+
+std::size_t scalar_length_at(std::string_view text, std::size_t i) {
+  const std::size_t n = utf8_sequence_at(text, i);
+  return n != 0 ? n : ill_formed_subpart(text, i);
+}
+
+std::string_view truncate_chars(std::string_view text, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < text.size() && count < n; ++count) i += scalar_length_at(text, i);
+  return text.substr(0, std::min(i, text.size()));
 }
 
 std::string to_utf8_lossy(std::string_view bytes) {

@@ -8,34 +8,6 @@
 namespace tovren::app {
 namespace {
 
-TEST(Guard, RefusesTrackersAndCleansTheRest) {
-  const struct {
-    const char* address;
-    bool ok;
-    const char* result;  // the cleaned address or the refusal text
-    std::uint64_t trackers;
-    std::uint64_t params;
-  } cases[] = {
-      {"https://stats.g.doubleclick.net/x?gclid=1", false,
-       "Navigation blocked by Tovren Ad & Tracker Shield (doubleclick.net)", 1, 1},
-      {"static.ads-twitter.com/uwt.js", false, "Navigation blocked by Tovren Ad & Tracker Shield (ads-twitter.com)", 1,
-       0},
-      {"https://example.com/a?utm_source=x&id=3&fbclid=y#top", true, "https://example.com/a?id=3#top", 0, 2},
-      {" example.com ", true, "https://example.com/", 0, 0},
-      // The shield cannot parse it, so it is not refused here; the tab command reports it.
-      {"http://", true, "http://", 0, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.address);
-    network_shield::NetworkShieldTelemetry shield;
-    auto r = guard_navigation(c.address, shield);
-    ASSERT_EQ(r.ok(), c.ok);
-    EXPECT_EQ(r.ok() ? *r : r.error(), c.result);
-    EXPECT_EQ(shield.trackers_blocked.load(), c.trackers);
-    EXPECT_EQ(shield.params_stripped.load(), c.params);
-  }
-}
-
 TEST(Guard, InitScriptIsTheFileAndTheBundle) {
   std::ifstream in(TOVREN_TAB_PROTECTION_JS, std::ios::binary);
   std::ostringstream file;

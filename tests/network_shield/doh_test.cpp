@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <future>
 
+#include "net/net.hpp"
 #include "network_shield/network_shield.hpp"
 #include "resolver_fixture.hpp"
-#include "search/search.hpp"
 
 namespace tovren::network_shield {
 namespace {
@@ -20,12 +20,12 @@ class Doh : public ::testing::Test {
     for (const char* n : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
       unsetenv(n);
     }
-    search::ServiceEndpoints endpoints;
+    net::ServiceEndpoints endpoints;
     // One server plays all three resolvers, told apart by path.
     endpoints.set("doh-cloudflare", fixture.origin() + "/cf");
     endpoints.set("doh-mullvad", fixture.origin() + "/mullvad");
     endpoints.set("doh-quad9", fixture.origin() + "/quad9");
-    auto client = search::HttpClient::create({.endpoints = endpoints});
+    auto client = net::HttpClient::create({.endpoints = endpoints});
     ASSERT_TRUE(client.ok()) << client.error();
     http = std::move(client).value();
   }
@@ -37,7 +37,7 @@ class Doh : public ::testing::Test {
   }
 
   ResolverFixture fixture;
-  std::unique_ptr<search::HttpClient> http;
+  std::unique_ptr<net::HttpClient> http;
   NetworkShieldTelemetry shield;
 };
 
@@ -125,9 +125,9 @@ TEST_F(Doh, UnreachableResolverIsATransportError) {
     ResolverFixture gone;
     dead = gone.origin();
   }
-  search::ServiceEndpoints endpoints;
+  net::ServiceEndpoints endpoints;
   endpoints.set("doh-cloudflare", dead);
-  auto client = search::HttpClient::create({.endpoints = endpoints});
+  auto client = net::HttpClient::create({.endpoints = endpoints});
   ASSERT_TRUE(client.ok());
   http = std::move(client).value();
   auto r = resolve("example.com");

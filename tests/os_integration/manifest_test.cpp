@@ -35,7 +35,7 @@ std::string b3sum(const std::string& bytes) {
   return out;
 }
 
-Result<UpdateManifestCheck> verify(tovren::search::HttpClient& http, const std::string& url) {
+Result<UpdateManifestCheck> verify(tovren::net::HttpClient& http, const std::string& url) {
   std::promise<Result<UpdateManifestCheck>> p;
   auto f = p.get_future();
   verify_ota_manifest(http, url, [&p](Result<UpdateManifestCheck> r) { p.set_value(std::move(r)); });
@@ -115,7 +115,7 @@ TEST(CheckManifest, NotJsonIsAnError) {
 
 TEST(VerifyOtaManifest, OverLoopback) {
   FixtureServer server;
-  auto http = std::move(tovren::search::HttpClient::create({})).value();
+  auto http = std::move(tovren::net::HttpClient::create({})).value();
   const std::string body = "{\n  \"version\": \"5.5.0\",\n  \"mlDsa87SignaturePreview\": \"c2ln\"\n}\n";
   server.route("/api/releases/manifest", {.body = body, .content_type = "application/json"});
   server.route("/error", {.status = 503, .body = "<html>Service Unavailable</html>"});

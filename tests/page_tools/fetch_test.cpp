@@ -21,20 +21,20 @@ std::string read_fixture(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::unique_ptr<tovren::search::HttpClient> make_client() {
-  auto client = tovren::search::HttpClient::create({});
+std::unique_ptr<tovren::net::HttpClient> make_client() {
+  auto client = tovren::net::HttpClient::create({});
   EXPECT_TRUE(client) << client.error();
   return std::move(client).value();
 }
 
-std::future<Result<PageInspection>> start_inspect(tovren::search::HttpClient& http, const std::string& url) {
+std::future<Result<PageInspection>> start_inspect(tovren::net::HttpClient& http, const std::string& url) {
   auto p = std::make_shared<std::promise<Result<PageInspection>>>();
   auto f = p->get_future();
   inspect_page(http, url, [p](Result<PageInspection> r) { p->set_value(std::move(r)); });
   return f;
 }
 
-std::future<Result<GhostFetchResult>> start_ghost(tovren::search::HttpClient& http, const std::string& url) {
+std::future<Result<GhostFetchResult>> start_ghost(tovren::net::HttpClient& http, const std::string& url) {
   auto p = std::make_shared<std::promise<Result<GhostFetchResult>>>();
   auto f = p->get_future();
   ghost_fetch(http, url, [p](Result<GhostFetchResult> r) { p->set_value(std::move(r)); });
@@ -44,7 +44,7 @@ std::future<Result<GhostFetchResult>> start_ghost(tovren::search::HttpClient& ht
 class PageFetch : public ::testing::Test {
  protected:
   FixtureServer server;  // outlives the client, which closes its pooled connections first
-  std::unique_ptr<tovren::search::HttpClient> http = make_client();
+  std::unique_ptr<tovren::net::HttpClient> http = make_client();
 };
 
 }  // namespace

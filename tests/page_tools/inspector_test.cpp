@@ -5,6 +5,7 @@
 
 #include "page_tools/page_scan.hpp"
 #include "page_tools/page_tools.hpp"
+#include "text/text.hpp"
 
 using tovren::page_tools::inspect_html;
 using tovren::page_tools::page_headings;
@@ -96,7 +97,7 @@ TEST(InspectHtml, TitleFallsBackToTheUrlOnlyWhenMissing) {
 
 TEST(InspectHtml, RecordAndSummary) {
   auto p = inspect_html("http://example.test/page", "<title>Hi \"there\"</title><h1>Top</h1><a href=/>x</a>", 42);
-  EXPECT_EQ(tovren::page_tools::Json(p.to_json()).dump(),
+  EXPECT_EQ(tovren::Json(p.to_json()).dump(),
             R"({"url":"http://example.test/page","title":"Hi \"there\"","latencyMs":42,"wordCount":4,)"
             R"("readingTime":"1 min","headings":["Top"],"linksCount":1,"scriptsCount":0,"isHttps":false,)"
             R"("summary":"Native Keelstone inspector analyzed \"Hi \"there\"\" in 42 ms )"
@@ -151,7 +152,7 @@ namespace {
 
 // The word count as the rules state it: decode, clean, split on white space.
 std::uint64_t words_of_cleaned_text(std::string_view body) {
-  std::string text = tovren::search::clean_text(tovren::search::decode_utf8_lossy(body));
+  std::string text = tovren::text::clean_text(tovren::text::to_utf8_lossy(body));
   std::uint64_t n = 0;
   for (std::size_t i = 0; i < text.size(); ++i)
     if (text[i] != ' ' && (i == 0 || text[i - 1] == ' ')) ++n;

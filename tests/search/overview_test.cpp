@@ -47,7 +47,7 @@ TEST(PredictiveSearch, ReadsTitlesAndTheFirstDescription) {
 struct OverviewServices {
   FixtureServer cloud;
   FixtureServer wiki;
-  std::unique_ptr<HttpClient> client =
+  std::unique_ptr<net::HttpClient> client =
       testing::client_for({{"cloud", &cloud}, {"wikipedia", &wiki}, {"wikipedia-rest", &wiki}});
 
   Json overview(std::string_view q, Json results = Json::array(), std::optional<std::string> origin = std::nullopt) {

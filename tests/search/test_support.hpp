@@ -27,14 +27,14 @@ T await(Start start) {
   return f.get();
 }
 
-inline std::unique_ptr<search::HttpClient> client_for(
+inline std::unique_ptr<net::HttpClient> client_for(
     std::initializer_list<std::pair<const char*, const FixtureServer*>> services) {
   clear_proxy_environment();
-  search::ServiceEndpoints endpoints;
+  net::ServiceEndpoints endpoints;
   for (const auto& [name, server] : services) {
     if (!endpoints.set(name, server->origin())) throw std::runtime_error(std::string("no service ") + name);
   }
-  auto client = search::HttpClient::create({.endpoints = endpoints});
+  auto client = net::HttpClient::create({.endpoints = endpoints});
   if (!client) throw std::runtime_error(client.error());
   return std::move(client).value();
 }

@@ -15,11 +15,11 @@ using namespace std::chrono_literals;
 // One loopback server standing in for all four services (their paths differ).
 struct Services {
   FixtureServer server;
-  std::unique_ptr<HttpClient> client = testing::client_for({{"wikipedia", &server},
-                                                            {"duckduckgo", &server},
-                                                            {"github", &server},
-                                                            {"hn-search", &server},
-                                                            {"hn-site", &server}});
+  std::unique_ptr<net::HttpClient> client = testing::client_for({{"wikipedia", &server},
+                                                                 {"duckduckgo", &server},
+                                                                 {"github", &server},
+                                                                 {"hn-search", &server},
+                                                                 {"hn-site", &server}});
 
   void answer(const char* path, std::string body, int status = 200) {
     server.serve(path, {.status = status, .body = std::move(body)});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.hpp"
+#include "text/text.hpp"
 
 namespace tovren::search {
 namespace {
@@ -13,12 +14,12 @@ using testing::read_fixture;
 struct Sources {
   FixtureServer server;  // the four services' paths differ
   FixtureServer arxiv;
-  std::unique_ptr<HttpClient> client = testing::client_for({{"arxiv", &arxiv},
-                                                            {"github", &server},
-                                                            {"hn-search", &server},
-                                                            {"hn-site", &server},
-                                                            {"wikidata", &server},
-                                                            {"wikidata-site", &server}});
+  std::unique_ptr<net::HttpClient> client = testing::client_for({{"arxiv", &arxiv},
+                                                                 {"github", &server},
+                                                                 {"hn-search", &server},
+                                                                 {"hn-site", &server},
+                                                                 {"wikidata", &server},
+                                                                 {"wikidata-site", &server}});
   std::vector<WebSource> run(std::string_view q) {
     return testing::await<std::vector<WebSource>>([&](auto done) { web_sources(*client, q, done); });
   }
@@ -56,8 +57,8 @@ TEST(WebSources, ListsTheRealAnswersInSourceOrder) {
                   {"badge", "arXiv Peer Archive"}})
                 .dump());
   // The 1,116-character summary keeps its first 240 characters.
-  EXPECT_EQ(truncate_chars(sources[0].description, 240), sources[0].description);
-  EXPECT_NE(truncate_chars(sources[0].description, 239), sources[0].description);
+  EXPECT_EQ(text::truncate_chars(sources[0].description, 240), sources[0].description);
+  EXPECT_NE(text::truncate_chars(sources[0].description, 239), sources[0].description);
   EXPECT_EQ(sources[4].id, "gh_0");
   EXPECT_EQ(sources[4].name, "kennethreitz/legit (\u2605 3036)");
   EXPECT_EQ(sources[4].category, "Code Repository");

@@ -11,8 +11,8 @@
 
 namespace {
 
+using tovren::Json;
 using tovren::Result;
-using tovren::app::Json;
 using Log = std::vector<std::string>;
 
 class TabCommandsThroughBridge : public ::testing::Test {

@@ -8,8 +8,8 @@
 
 namespace {
 
+using tovren::Json;
 using tovren::Result;
-using tovren::app::Json;
 
 class ArenaCommands : public ::testing::Test {
  protected:

@@ -4,7 +4,8 @@
 //   tovren-invoke [--service NAME=ORIGIN]... [--trace-shell] COMMAND ['JSON-ARGS']
 //   tovren-invoke [--service NAME=ORIGIN]... [--trace-shell] < lines of "COMMAND JSON-ARGS"
 //   tovren-invoke --list-services
-//   tovren-invoke --list-commands
+//   tovren-invoke --list-commands    every command name of the table, one per line
+//   tovren-invoke --list-args        "COMMAND KEY" for every argument key of every command
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -15,14 +16,14 @@
 
 namespace {
 
+using tovren::Json;
 using tovren::Result;
-using tovren::app::Json;
 
 void usage() {
   std::fprintf(stderr,
                "usage: tovren-invoke [--service NAME=ORIGIN]... [--trace-shell] [COMMAND ['JSON-ARGS']]\n"
                "       tovren-invoke --list-services\n"
-               "       tovren-invoke --list-commands\n"
+               "       tovren-invoke --list-commands | --list-args\n"
                "Without COMMAND, reads lines \"COMMAND JSON-ARGS\" from standard input.\n");
 }
 
@@ -37,7 +38,7 @@ Result<Json> call(tovren::app::Dispatcher& dispatcher, const std::string& comman
 }  // namespace
 
 int main(int argc, char** argv) {
-  tovren::search::ServiceEndpoints endpoints;
+  tovren::net::ServiceEndpoints endpoints;
   bool trace = false;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--list-services") {
       for (const auto& [name, origin] : endpoints.all()) std::printf("%s\n", name.c_str());
+      return 0;
+    } else if (a == "--list-args") {
+      for (const auto& command : tovren::app::command_table()) {
+        for (const auto& arg : command.args) {
+          std::printf("%.*s %.*s\n", int(command.name.size()), command.name.data(), int(arg.key.size()),
+                      arg.key.data());
+        }
+      }
       return 0;
     } else if (a == "--trace-shell") {
       trace = true;

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace tovren::search {
+namespace tovren::net {
 
 // PEM text of the Mozilla root set, as shipped by Debian's ca-certificates at build time.
 [[nodiscard]] std::string_view ca_bundle();
 
-}  // namespace tovren::search
+}  // namespace tovren::net

@@ -1,6 +1,6 @@
-#include "search/search.hpp"
+#include "net/net.hpp"
 
-namespace tovren::search {
+namespace tovren::net {
 
 ServiceEndpoints::ServiceEndpoints()
     : origins_{
@@ -37,4 +37,4 @@ bool ServiceEndpoints::set(const std::string& name, std::string origin) {
   return true;
 }
 
-}  // namespace tovren::search
+}  // namespace tovren::net

@@ -1,55 +1,13 @@
-// Text helpers: query encoding, markup to text, UTF-8 decoding and truncation, lower-casing.
+// Markup to plain text, and lower-casing.
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 
-#include "search/search.hpp"
+#include <utility>
+
 #include "text/text.hpp"
-#include "url/url.hpp"
 
-namespace tovren::search {
+namespace tovren::text {
 namespace {
-
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
-// Decodes the scalar value at `i` and advances past it; kInvalid (advancing one byte) for a
-// byte that does not start a well-formed sequence.
-char32_t next_scalar(std::string_view s, std::size_t& i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  std::size_t need = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-  char32_t cp = c & (0x3F >> need);
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c == 0xE0) lo = 0xA0;
-  if (c == 0xED) hi = 0x9F;
-  if (c == 0xF0) lo = 0x90;
-  if (c == 0xF4) hi = 0x8F;
-  if (need == 0) {
-    ++i;
-    return kInvalid;
-  }
-  std::size_t j = i + 1;
-  for (std::size_t k = 0; k < need; ++k, ++j) {
-    if (j >= s.size() || b(j) < lo || b(j) > hi) {
-      // A maximal subpart ends here: the valid prefix is replaced as one unit.
-      i = j;
-      return kInvalid;
-    }
-    cp = (cp << 6) | (b(j) & 0x3F);
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  i = j;
-  return cp;
-}
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
   std::string out;
@@ -64,15 +22,6 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 }
 
 }  // namespace
-
-std::string_view trim(std::string_view text) { return tovren::text::trim_unicode_space(text); }
-
-EncodedQuery encode_query(std::string_view query) {
-  EncodedQuery q;
-  q.trimmed = std::string(trim(query));
-  q.encoded = url::form_urlencoded_byte_serialize(q.trimmed);
-  return q;
-}
 
 std::string clean_text(std::string_view markup) {
   // 1. Strip tags. "<" and ">" never occur inside a multi-byte UTF-8 sequence, so bytes do.
@@ -105,14 +54,16 @@ std::string clean_text(std::string_view markup) {
   out.reserve(text.size());
   bool pending_blank = false;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t start = i;
-    if (is_white_space(next_scalar(text, i))) {
+    if (std::size_t space = unicode_space_at(text, i); space != 0) {
       pending_blank = !out.empty();
+      i += space;
       continue;
     }
+    const std::size_t n = scalar_length_at(text, i);
     if (pending_blank) out.push_back(' ');
     pending_blank = false;
-    out.append(text, start, i - start);
+    out.append(text, i, n);
+    i += n;
   }
   return out;
 }
@@ -126,21 +77,30 @@ std::optional<std::string> extract_tag(std::string_view markup, std::string_view
   if (gt == std::string_view::npos) return std::nullopt;
   std::size_t end = markup.find(close, gt + 1);
   if (end == std::string_view::npos) return std::nullopt;
-  std::string_view content = trim(markup.substr(gt + 1, end - gt - 1));
+  std::string_view content = trim_unicode_space(markup.substr(gt + 1, end - gt - 1));
   constexpr std::string_view kCdataOpen = "<![CDATA[", kCdataClose = "]]>";
-  while (content.substr(0, kCdataOpen.size()) == kCdataOpen) content.remove_prefix(kCdataOpen.size());
-  while (content.size() >= kCdataClose.size() && content.substr(content.size() - kCdataClose.size()) == kCdataClose)
-    content.remove_suffix(kCdataClose.size());
-  return clean_text(trim(content));
+  while (content.starts_with(kCdataOpen)) content.remove_prefix(kCdataOpen.size());
+  while (content.ends_with(kCdataClose)) content.remove_suffix(kCdataClose.size());
+  return clean_text(trim_unicode_space(content));
 }
 
-std::string_view truncate_chars(std::string_view text, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t count = 0; i < text.size() && count < n; ++count) next_scalar(text, i);
-  return text.substr(0, i);
+std::optional<std::string> lowercase_if_ascii(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c));
+      i += 1;
+    } else if (text.compare(i, 3, "\xE2\x84\xAA") == 0) {  // KELVIN SIGN
+      out.push_back('k');
+      i += 3;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
 }
-
-std::string decode_utf8_lossy(std::string_view bytes) { return tovren::text::to_utf8_lossy(bytes); }
 
 std::string to_lower(std::string_view text) {
   bool ascii = true;
@@ -160,4 +120,4 @@ std::string to_lower(std::string_view text) {
   return out;
 }
 
-}  // namespace tovren::search
+}  // namespace tovren::text

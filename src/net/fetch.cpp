@@ -1,8 +1,9 @@
-// The two ways the search commands read a service: as JSON or as text. The status code is
+// The two ways the services are read: as JSON or as text. The status code is
 // not looked at; a failure to send or to read the whole body gives nothing.
-#include "search/search.hpp"
+#include "net/net.hpp"
+#include "text/text.hpp"
 
-namespace tovren::search {
+namespace tovren::net {
 
 void fetch_json(HttpClient& client, std::string url, std::chrono::milliseconds timeout,
                 Done<std::optional<Json>> done) {
@@ -11,9 +12,7 @@ void fetch_json(HttpClient& client, std::string url, std::chrono::milliseconds t
   request.timeout = timeout;
   client.send(std::move(request), [done = std::move(done)](Result<HttpResponse> r) {
     if (!r.ok() || r->body_error) return done(std::nullopt);
-    Json parsed = Json::parse(r->body, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return done(std::nullopt);
-    done(std::move(parsed));
+    done(json::parse(r->body));
   });
 }
 
@@ -25,8 +24,8 @@ void fetch_text(HttpClient& client, std::string url, std::chrono::milliseconds t
   request.timeout = timeout;
   client.send(std::move(request), [done = std::move(done)](Result<HttpResponse> r) {
     if (!r.ok() || r->body_error) return done(std::nullopt);
-    done(decode_utf8_lossy(r->body));
+    done(text::to_utf8_lossy(r->body));
   });
 }
 
-}  // namespace tovren::search
+}  // namespace tovren::net

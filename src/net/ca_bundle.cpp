@@ -1,5 +1,5 @@
 // Embeds the PEM bundle named by TOVREN_CA_BUNDLE_FILE into the read-only data.
-#include "search/ca_bundle.hpp"
+#include "net/ca_bundle.hpp"
 
 __asm__(
     ".section .rodata\n"
@@ -14,10 +14,10 @@ __asm__(
 extern "C" const char tovren_ca_bundle_begin[];
 extern "C" const char tovren_ca_bundle_end[];
 
-namespace tovren::search {
+namespace tovren::net {
 
 std::string_view ca_bundle() {
   return {tovren_ca_bundle_begin, static_cast<std::size_t>(tovren_ca_bundle_end - tovren_ca_bundle_begin)};
 }
 
-}  // namespace tovren::search
+}  // namespace tovren::net

@@ -14,18 +14,18 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <deque>
 #include <future>
 #include <list>
 #include <mutex>
 #include <thread>
 
-#include "search/ca_bundle.hpp"
-#include "search/search.hpp"
+#include "common/env.hpp"
+#include "net/ca_bundle.hpp"
+#include "net/net.hpp"
 #include "url/url.hpp"
 
-namespace tovren::search {
+namespace tovren::net {
 namespace {
 
 constexpr const char* kUserAgent = "TovrenBrowser/3.1 (Native Core; libcurl)";
@@ -78,8 +78,7 @@ std::string lower_ascii(std::string_view s) {
 // The first of `names` that is set to a non-empty value.
 std::string first_env(std::initializer_list<const char*> names) {
   for (const char* n : names) {
-    const char* v = std::getenv(n);
-    if (v != nullptr && *v != '\0') return v;
+    if (auto v = non_empty_env(n)) return std::move(*v);
   }
   return {};
 }
@@ -433,4 +432,4 @@ Result<HttpResponse> HttpClient::send_sync(HttpRequest request) {
   return answer.get();
 }
 
-}  // namespace tovren::search
+}  // namespace tovren::net

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "search/ca_bundle.hpp"
+#include "net/ca_bundle.hpp"
 #include "test_support.hpp"
 
-namespace tovren::search {
+namespace tovren::net {
 namespace {
 
 using testing::Canned;
@@ -332,4 +332,4 @@ TEST(HttpClient, CarriesTheRootCertificates) {
 }
 
 }  // namespace
-}  // namespace tovren::search
+}  // namespace tovren::net
