@@ -125,6 +125,7 @@ class Dispatcher {
   void dispatch(std::string_view name, const Payload& payload, Reply reply);
 
  private:
+  void run_guarded(const Command& command, const Args& args, Reply reply);
   std::vector<Command> table_;
   Context context_;
   WorkerPool pool_;

@@ -79,9 +79,13 @@ Result<Parsed> parse_payload(const std::string& text) {
     }
     return true;
   };
+  // Copying and writing a value recurse once per level: a deeper document is refused before
+  // it is built.
+  if (json::nested_deeper_than(text)) return Error{"recursion limit exceeded"};
   try {
     out.args = Json::parse(text, callback);
-  } catch (const Json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Syntax errors, and numbers no double can carry ("1e400").
     return Error{e.what()};
   }
   return out;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
 
 #include "app/app.hpp"
@@ -36,7 +38,11 @@ void WorkerPool::start() {
           task = std::move(queue_.front());
           queue_.pop_front();
         }
-        task();
+        // A task that escapes with an exception must not end the process; the dispatcher's
+        // tasks answer their call before it gets here.
+        try {
+          task();
+        } catch (...) {}
       }
     });
   }
@@ -66,12 +72,31 @@ void Dispatcher::dispatch(std::string_view name, const Payload& payload, Reply r
   }
   const Command& command = *it;
   if (command.runs_on == RunsOn::Ui) {
-    command.handler(context_, *args, std::move(reply));
+    run_guarded(command, *args, std::move(reply));
     return;
   }
   pool_.submit([this, &command, args = std::move(args).value(), reply = std::move(reply)]() mutable {
-    command.handler(context_, args, std::move(reply));
+    run_guarded(command, args, std::move(reply));
   });
+}
+
+void Dispatcher::run_guarded(const Command& command, const Args& args, Reply reply) {
+  // The last resort: a handler that throws answers an error instead of ending the process
+  // (and, with it, the secrets held in the arena). A call is answered once, so the error goes
+  // out only when the handler had not answered yet.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto shared_reply = std::make_shared<Reply>(std::move(reply));
+  Reply once = [answered, shared_reply](Result<Json> r) {
+    if (answered->exchange(true)) return;
+    (*shared_reply)(std::move(r));
+  };
+  try {
+    command.handler(context_, args, once);
+  } catch (const std::exception& e) {
+    once(Error{"Command " + std::string(command.name) + " failed: " + e.what()});
+  } catch (...) {
+    once(Error{"Command " + std::string(command.name) + " failed"});
+  }
 }
 
 shell::CallHandler call_handler(Dispatcher& dispatcher) {
