@@ -28,6 +28,9 @@ export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$sc
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
+suite "C++ formatting (clang-format)" "$root/scripts/check-format.sh"
+suite "ui lint (eslint, prettier)" bash -c "cd '$root/ui' && npm run --silent lint"
+suite "bridge names match the native command table" node "$root/scripts/check-bridge-names.mjs" "$build/bin/tovren-invoke"
 suite "native suites (ctest)" ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
 suite "packaging (install tree, desktop entry, metainfo, man page)" "$root/tests/packaging/check.sh" "$build"
 suite "ui unit tests (vitest)" bash -c "cd '$root/ui' && npm test --silent"
