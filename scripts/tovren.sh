@@ -22,7 +22,7 @@ packages=(
   fonts-noto-color-emoji
 )
 test_packages=(xvfb xauth xdotool imagemagick dbus-daemon openssl chromium clang
-  desktop-file-utils appstream man-db groff-base dpkg-dev lintian mmdebstrap)
+  desktop-file-utils appstream man-db groff-base dpkg-dev lintian mmdebstrap clang-format)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
