@@ -15,13 +15,18 @@ export function ContentArea({ tab, desktopNative }: { tab: BrowserTab; desktopNa
   const ref = useRef<HTMLDivElement>(null);
   usePlacement(ref, desktopNative);
   const reader = useBrowser((s) => s.readerTypography);
+  // A native tab view lies above everything the page draws: while a floating panel (the dock,
+  // in the bottom-right corner) is open, the content area leaves it a column, so that the view
+  // is placed beside the panel instead of covering it.
+  const besideFloating = useBrowser((s) => s.floating !== null) && tab.mode === "webview";
   return (
     <div
       ref={ref}
       data-testid="content-area"
       className={
         "relative min-h-0 min-w-0 flex-1 overflow-auto bg-background" +
-        (reader ? " reader-typography text-lg leading-relaxed" : "")
+        (reader ? " reader-typography text-lg leading-relaxed" : "") +
+        (besideFloating ? " mr-[344px]" : "")
       }
     >
       <TabContent tab={tab} desktopNative={desktopNative} />
