@@ -70,9 +70,10 @@ def main():
     first = subprocess.Popen([exe, f"{base}/one", "file:///etc/passwd", f"{base}/two"], env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        # Both open as tabs; the last one is the active tab, whose page loads.
-        seen = wait_hits(["/two"])
-        check(seen == ["/two"], f"the first launch's last address opens in the active tab ({seen})")
+        # Both open as tabs; addresses handed over together open side by side with the first one
+        # shown, so its page is the one that loads.
+        seen = wait_hits(["/one"])
+        check(seen == ["/one"], f"the first launch's first address opens in the active tab ({seen})")
         started = time.time()
         second = subprocess.run([exe, f"{base}/three"], env=env, capture_output=True, text=True, timeout=20)
         took = time.time() - started
