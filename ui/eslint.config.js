@@ -27,11 +27,11 @@ const featureBoundary = {
     const from = path.relative(featuresDir, context.filename).split(path.sep)[0];
     return {
       ImportDeclaration(node) {
-        const spec = String(node.source.value);
-        if (!spec.startsWith(".")) return;
+        const source = String(node.source.value);
+        if (!source.startsWith(".")) return;
         const target = path.relative(
           featuresDir,
-          path.resolve(path.dirname(context.filename), spec),
+          path.resolve(path.dirname(context.filename), source),
         );
         if (target.startsWith("..")) return;
         const [feature, ...rest] = target.split(path.sep);

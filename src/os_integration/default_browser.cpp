@@ -242,7 +242,7 @@ std::optional<std::string> installed_entry_for(std::string_view executable,
   if (bin_slash == std::string_view::npos || bin.substr(bin_slash + 1) != "bin") return std::nullopt;
   const std::string share = std::string(bin.substr(0, bin_slash)) + "/share";
 
-  // XDG Base Directory Specification: an unset or empty XDG_DATA_DIRS means
+  // XDG base-directory rules: an unset or empty XDG_DATA_DIRS means
   // "/usr/local/share/:/usr/share/"; entries that are not absolute are ignored.
   std::string_view dirs = xdg_data_dirs && !xdg_data_dirs->empty() ? *xdg_data_dirs : "/usr/local/share/:/usr/share/";
   bool listed = false;
