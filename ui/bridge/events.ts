@@ -18,7 +18,9 @@ export interface TabStateEvent {
   canGoForward: boolean;
 }
 
-export type LoadFailureKind = "network" | "tls" | "http" | "blocked";
+/** "crashed": the process showing the tab's page ended and its web view is closed; placing
+ * the tab again creates a new one. */
+export type LoadFailureKind = "network" | "tls" | "http" | "blocked" | "crashed";
 
 /** A top-level load of a tab that failed; the tab's view should give way to an error card. */
 export interface TabLoadFailedEvent {

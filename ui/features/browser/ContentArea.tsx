@@ -2,6 +2,7 @@
 // ghost view, the phishing interstitial, an error card, or the place the native web view
 // covers (a sandboxed frame outside the desktop program).
 import { useRef, useSyncExternalStore } from "react";
+import { loadErrorCard } from "./loadError";
 import type { BrowserTab } from "./model";
 import { ghostViews, searchViews, type SearchViewContext } from "./plugins";
 import { browser, useBrowser } from "./store";
@@ -40,22 +41,25 @@ function TabContent({ tab, desktopNative }: { tab: BrowserTab; desktopNative: bo
   if (tab.isPhishingAlert) return <PhishingInterstitial tab={tab} />;
   if (tab.isGhostMode) return <GhostContent url={tab.url} />;
   if (loadError) {
+    const card = loadErrorCard(loadError.kind);
     return (
       <div className="flex h-full items-center justify-center p-6">
         <div
           role="alert"
           data-testid="load-error"
+          data-kind={loadError.kind}
           className="max-w-lg rounded-xl border border-red-500/40 bg-card p-6 text-card-foreground"
         >
-          <h2 className="text-lg font-semibold text-red-500">This page could not be shown</h2>
+          <h2 className="text-lg font-semibold text-red-500">{card.heading}</h2>
           <p className="mt-2 break-all text-sm opacity-80">{loadError.url}</p>
-          <p className="mt-2 text-sm">{loadError.message}</p>
+          {card.explanation && <p className="mt-2 text-sm">{card.explanation}</p>}
+          {loadError.message && <p className="mt-2 text-sm">{loadError.message}</p>}
           <button
             type="button"
             className="mt-4 rounded-md bg-primary px-4 py-2 text-sm font-medium text-white"
             onClick={() => browser.retryLoad()}
           >
-            Try Again
+            {card.action}
           </button>
         </div>
       </div>

@@ -59,6 +59,7 @@ import {
   type TabsState,
   type WorkspaceId,
 } from "./model";
+import { loadErrorCard } from "./loadError";
 import { autofillHandlers, overlays, type AutofillCredential } from "./plugins";
 import {
   addStrippedParams,
@@ -296,6 +297,13 @@ function clearLoadingLater(id: string, ms: number): void {
   setTimeout(() => setTabs((t) => updateTab(t, id, { isLoading: false })), ms);
 }
 
+// False when the tab's web view died with its process: the native side has closed it, and the
+// next placement creates a new one on the tab's address (a reload would reach no view).
+function viewSurvived(id: string): boolean {
+  const kind = state.runtime[id]?.loadError?.kind;
+  return kind === undefined || loadErrorCard(kind).reloadsView;
+}
+
 function clearRuntimeError(id: string): void {
   const r = state.runtime[id];
   if (!r?.loadError) return;
@@ -530,8 +538,9 @@ export const browser = {
     const tab = activeTab(state.tabs);
     if (!tab) return;
     setTabs((t) => updateTab(t, tab.id, { isLoading: true }));
+    const reloadsView = viewSurvived(tab.id);
     clearRuntimeError(tab.id);
-    if (tab.mode === "webview") void reloadTabWebview(tab.id);
+    if (tab.mode === "webview" && reloadsView) void reloadTabWebview(tab.id);
     else if (tab.query) set((s) => ({ searchRun: s.searchRun + 1 }));
     clearLoadingLater(tab.id, RELOAD_MS);
   },
@@ -543,12 +552,13 @@ export const browser = {
     setTabs((t) => updateTab(t, tab.id, { isLoading: false }));
   },
 
-  /** The error card's "Try Again". */
+  /** The error card's button: "Try Again" reloads the view, "Reload" after a crash places a new one. */
   retryLoad(): void {
     const tab = activeTab(state.tabs);
     if (!tab) return;
+    const reloadsView = viewSurvived(tab.id);
     clearRuntimeError(tab.id);
-    void reloadTabWebview(tab.id);
+    if (reloadsView) void reloadTabWebview(tab.id);
   },
 
   /** The navigation bar's ghost toggle: the default, and the active web-view tab with it. */
