@@ -1,45 +1,12 @@
 // Argument decoding of the command bridge. The reasons mirror the wording of a typed JSON
 // reader ("invalid type: null, expected a string", "missing field `visible`").
-#include <cmath>
-#include <cstdio>
 #include <set>
 
 #include "app/app.hpp"
+#include "common/json_reason.hpp"
 
 namespace tovren::app {
 namespace {
-
-std::string unexpected(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case Json::value_t::number_integer:
-      return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-    case Json::value_t::number_unsigned:
-      return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_float: {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.17g", v.get<double>());
-      std::string s = buf;
-      if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-      return "floating point `" + s + "`";
-    }
-    case Json::value_t::string:
-      return "string " + to_text(v);
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
-
-std::string invalid_type(const Json& v, std::string_view expected) {
-  return "invalid type: " + unexpected(v) + ", expected " + std::string(expected);
-}
 
 struct Parsed {
   Json args;
@@ -91,45 +58,6 @@ Result<Parsed> parse_payload(const std::string& text) {
   return out;
 }
 
-Result<tabs::NativeTabWebviewBounds> decode_bounds(const std::string& key, const Json& v, const Parsed& parsed) {
-  if (!v.is_object()) return Error{invalid_type(v, "struct NativeTabWebviewBounds")};
-  for (const auto& [top, field] : parsed.repeated) {
-    if (top == key) return Error{"duplicate field `" + field + "`"};
-  }
-  tabs::NativeTabWebviewBounds b;
-  bool seen[7] = {};
-  static constexpr std::string_view kFields[7] = {"tabId", "url", "x", "y", "width", "height", "visible"};
-  for (const auto& [name, value] : v.items()) {
-    int idx = -1;
-    for (int i = 0; i < 7; ++i) {
-      if (name == kFields[i]) idx = i;
-    }
-    if (idx < 0) continue;  // extra fields are ignored
-    seen[idx] = true;
-    if (idx <= 1) {
-      if (!value.is_string()) return Error{invalid_type(value, "a string")};
-      (idx == 0 ? b.tabId : b.url) = value.get<std::string>();
-    } else if (idx <= 5) {
-      if (!value.is_number()) return Error{invalid_type(value, "f64")};
-      double d = value.get<double>();
-      // A place on a screen: finite, not negative, within a sane size.
-      if (!std::isfinite(d) || d < 0 || d > tabs::kMaxBoundsPixels) {
-        return Error{"invalid value: " + unexpected(value) + ", expected a number from 0 to " +
-                     std::to_string(static_cast<long>(tabs::kMaxBoundsPixels)) + " for field `" +
-                     std::string(kFields[idx]) + "`"};
-      }
-      (idx == 2 ? b.x : idx == 3 ? b.y : idx == 4 ? b.width : b.height) = d;
-    } else {
-      if (!value.is_boolean()) return Error{invalid_type(value, "a boolean")};
-      b.visible = value.get<bool>();
-    }
-  }
-  for (int i = 0; i < 7; ++i) {
-    if (!seen[i]) return Error{"missing field `" + std::string(kFields[i]) + "`"};
-  }
-  return b;
-}
-
 }  // namespace
 
 std::string to_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -162,32 +90,36 @@ Result<Args> decode_args(const Command& command, const Payload& payload) {
       } else if (value->is_string()) {
         args.push(std::optional<std::string>{value->get<std::string>()});
       } else {
-        return reject(key, invalid_type(*value, "a string"));
+        return reject(key, json::invalid_type(*value, "a string"));
       }
       continue;
     }
     if (value == nullptr) return reject(key, "command " + name + " missing required key " + key);
     switch (arg.kind) {
       case ArgKind::Text:
-        if (!value->is_string()) return reject(key, invalid_type(*value, "a string"));
+        if (!value->is_string()) return reject(key, json::invalid_type(*value, "a string"));
         args.push(value->get<std::string>());
         break;
       case ArgKind::List:
-        if (!value->is_array()) return reject(key, invalid_type(*value, "a sequence"));
+        if (!value->is_array()) return reject(key, json::invalid_type(*value, "a sequence"));
         args.push(*value);
         break;
       case ArgKind::Bounds: {
-        auto b = decode_bounds(key, *value, *parsed);
+        std::vector<std::string> repeated;
+        for (const auto& [top, field] : parsed->repeated) {
+          if (top == key) repeated.push_back(field);
+        }
+        auto b = tabs::decode_bounds(*value, repeated);
         if (!b) return reject(key, b.error());
         args.push(std::move(b).value());
         break;
       }
       case ArgKind::Bool:
-        if (!value->is_boolean()) return reject(key, invalid_type(*value, "a boolean"));
+        if (!value->is_boolean()) return reject(key, json::invalid_type(*value, "a boolean"));
         args.push(value->get<bool>());
         break;
       case ArgKind::Number:
-        if (!value->is_number()) return reject(key, invalid_type(*value, "f64"));
+        if (!value->is_number()) return reject(key, json::invalid_type(*value, "f64"));
         args.push(value->get<double>());
         break;
       case ArgKind::OptionalText:

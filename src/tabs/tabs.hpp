@@ -15,9 +15,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/json.hpp"
 #include "common/result.hpp"
 #include "shell/shell.hpp"
 
@@ -37,6 +39,14 @@ struct NativeTabWebviewBounds {
 
 // The largest coordinate or size a placement may carry, in logical pixels.
 inline constexpr double kMaxBoundsPixels = 100000;
+
+// The placement in `v`, an object with the seven fields above (others are ignored). The
+// coordinates and sizes must be finite numbers from 0 to kMaxBoundsPixels. `repeated_fields`
+// names the keys the sender wrote twice inside `v`, in the order met: the parsed value keeps
+// only the last, so the decoding refuses them. The error is the reason a typed reader gives
+// ("missing field `visible`", "invalid type: string \"1\", expected f64").
+[[nodiscard]] Result<NativeTabWebviewBounds> decode_bounds(const Json& v,
+                                                           const std::vector<std::string>& repeated_fields = {});
 
 // "tab_wv_" + the tab id with every character other than an ASCII letter, digit or "-"
 // turned into one "_" (one per character, however many bytes it takes in UTF-8).

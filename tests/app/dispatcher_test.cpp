@@ -111,15 +111,14 @@ TEST_F(DispatcherTest, RejectsBadArgumentsWithTheBridgeText) {
       // The first failing key in row order is reported.
       {"tovren_ai_overview", R"({"results":5})",
        "invalid args `query` for command `tovren_ai_overview`: command tovren_ai_overview missing required key query"},
+      // The placement's own reasons are tested beside its decoding; here, that they reach the
+      // caller, and that a field written twice is seen in the text before the parsed value
+      // keeps only its last copy (a repeat one level deeper is not a repeated field).
       {"sync_tab_webview", "{\"bounds\":{" + bounds + "}}", sync + "missing field `visible`"},
       {"sync_tab_webview", "{\"bounds\":{" + bounds + R"(,"visible":true,"x":9}})", sync + "duplicate field `x`"},
-      {"sync_tab_webview", "{\"bounds\":{" + bounds + R"(,"visible":"yes"}})",
-       sync + "invalid type: string \"yes\", expected a boolean"},
-      {"sync_tab_webview", R"({"bounds":{"tabId":"t","url":"u","x":"1","y":2,"width":3,"height":4,"visible":true}})",
-       sync + "invalid type: string \"1\", expected f64"},
-      {"sync_tab_webview", R"({"bounds":[1,2]})",
-       sync + "invalid type: sequence, expected struct NativeTabWebviewBounds"},
-      {"sync_tab_webview", R"({"bounds":null})", sync + "invalid type: null, expected struct NativeTabWebviewBounds"},
+      {"sync_tab_webview",
+       R"({"bounds":{"tabId":"t","url":"u","x":1,"y":2,"width":"3","height":4,"visible":true,"o":{"a":1,"a":2}}})",
+       sync + "invalid type: string \"3\", expected f64"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(c.command, c.args), c.error) << c.command << " " << c.args;
@@ -146,7 +145,7 @@ TEST_F(DispatcherTest, ExtraKeysAreIgnoredAndNullOptionalTextIsAbsent) {
   r = call("tovren_ai_overview", R"({"query":"q","results":[],"cloudOrigin":"https://c.test"})");
   ASSERT_TRUE(r.ok());
   EXPECT_EQ((*r)["cloudOrigin"], "https://c.test");
-  // Extra fields inside bounds are ignored too; fractions pass through unchanged.
+  // The decoded placement reaches the handler.
   r = call("sync_tab_webview",
            R"({"bounds":{"tabId":"t","url":"u","x":1.5,"y":2,"width":3,"height":4,"visible":false,"zoom":2}})");
   ASSERT_TRUE(r.ok()) << r.error();
