@@ -42,7 +42,13 @@ struct SharedObjects {
 // configured one cannot be built; when that fails too the result is the failure.
 [[nodiscard]] Result<SharedObjects> create_shared_objects(net::ServiceEndpoints endpoints);
 
-enum class RunsOn { Ui, Pool };
+// Where a command runs.
+enum class RunsOn {
+  Ui,    // at once, on the thread the call arrives on (the UI thread): cheap work only
+  Http,  // started at once on the arriving thread: it only hands requests to the HTTP client,
+         // whose I/O thread answers, so no worker needs to wake for it
+  Pool,  // as its own task on the worker pool
+};
 enum class ArgKind { Text, OptionalText, List, Bounds, Bool, Number };
 
 struct ArgSpec {
@@ -120,8 +126,8 @@ using Payload = shell::CallPayload;
 class Dispatcher {
  public:
   Dispatcher(std::vector<Command> table, Context context);
-  // Runs on the caller's thread (the UI thread) for UI commands; pool commands are queued
-  // and answer when they end. `reply` may be called on any thread.
+  // UI and HTTP commands start on the caller's thread (the UI thread); pool commands are
+  // queued and answer when they end. `reply` may be called on any thread.
   void dispatch(std::string_view name, const Payload& payload, Reply reply);
 
  private:

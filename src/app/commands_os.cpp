@@ -7,7 +7,7 @@ namespace tovren::app {
 void add_os_commands(std::vector<Command>& table) {
   // Answers from the HTTP client's thread once the manifest has arrived.
   table.push_back({"verify_ota_manifest_native",
-                   RunsOn::Pool,
+                   RunsOn::Http,
                    {{"manifestUrl", ArgKind::Text}},
                    [](Context& ctx, const Args& args, Reply reply) {
                      os_integration::verify_ota_manifest(

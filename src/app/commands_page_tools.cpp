@@ -5,8 +5,7 @@ namespace tovren::app {
 
 namespace {
 
-// Both commands answer from the HTTP client's thread once the page has arrived, so no worker
-// waits through the fetch.
+// Both commands answer from the HTTP client's thread once the page has arrived.
 template <typename Record>
 std::function<void(Result<Record>)> answer_with(Reply reply) {
   return [reply = std::move(reply)](Result<Record> r) {
@@ -19,12 +18,12 @@ std::function<void(Result<Record>)> answer_with(Reply reply) {
 
 void add_page_tools_commands(std::vector<Command>& table) {
   table.push_back(
-      {"inspect_page_native", RunsOn::Pool, {{"url", ArgKind::Text}}, [](Context& ctx, const Args& args, Reply reply) {
+      {"inspect_page_native", RunsOn::Http, {{"url", ArgKind::Text}}, [](Context& ctx, const Args& args, Reply reply) {
          page_tools::inspect_page(*ctx.shared.http, args.text(0),
                                   answer_with<page_tools::PageInspection>(std::move(reply)));
        }});
   table.push_back(
-      {"ghost_fetch_raw", RunsOn::Pool, {{"url", ArgKind::Text}}, [](Context& ctx, const Args& args, Reply reply) {
+      {"ghost_fetch_raw", RunsOn::Http, {{"url", ArgKind::Text}}, [](Context& ctx, const Args& args, Reply reply) {
          page_tools::ghost_fetch(*ctx.shared.http, args.text(0),
                                  answer_with<page_tools::GhostFetchResult>(std::move(reply)));
        }});

@@ -16,7 +16,7 @@ Json to_array(const std::vector<Record>& records) {
 template <typename Record>
 Command list_command(std::string_view name,
                      void (*start)(net::HttpClient&, std::string_view, net::Done<std::vector<Record>>)) {
-  return {name, RunsOn::Pool, {{"query", ArgKind::Text}}, [start](Context& ctx, const Args& args, Reply reply) {
+  return {name, RunsOn::Http, {{"query", ArgKind::Text}}, [start](Context& ctx, const Args& args, Reply reply) {
             start(*ctx.shared.http, args.text(0),
                   [reply = std::move(reply)](std::vector<Record> records) { reply(to_array(records)); });
           }};
@@ -30,7 +30,7 @@ void add_search_commands(std::vector<Command>& table) {
   table.push_back(list_command("tovren_images", &search::image_search));
   table.push_back(list_command("tovren_videos", &search::video_search));
   table.push_back({"tovren_predictive_search",
-                   RunsOn::Pool,
+                   RunsOn::Http,
                    {{"query", ArgKind::Text}},
                    [](Context& ctx, const Args& args, Reply reply) {
                      search::predictive_search(
@@ -38,7 +38,7 @@ void add_search_commands(std::vector<Command>& table) {
                          [reply = std::move(reply)](search::PredictiveSuggestions s) { reply(search::to_json(s)); });
                    }});
   table.push_back({"tovren_ai_overview",
-                   RunsOn::Pool,
+                   RunsOn::Http,
                    {{"query", ArgKind::Text}, {"results", ArgKind::List}, {"cloudOrigin", ArgKind::OptionalText}},
                    [](Context& ctx, const Args& args, Reply reply) {
                      search::ai_overview(*ctx.shared.http, args.text(0), args.list(1), args.optional_text(2),

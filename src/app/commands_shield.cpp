@@ -17,10 +17,9 @@ void add_shield_commands(std::vector<Command>& table) {
          return network_shield::status_json(*ctx.shared.shield);
        })});
 
-  // Answers from the HTTP client's I/O thread when the resolver replies; the worker is free
-  // as soon as the request is queued.
+  // Answers from the HTTP client's I/O thread when the resolver replies.
   table.push_back({"resolve_doh_native",
-                   RunsOn::Pool,
+                   RunsOn::Http,
                    {{"domain", ArgKind::Text}, {"provider", ArgKind::OptionalText}},
                    [](Context& ctx, const Args& args, Reply reply) {
                      network_shield::resolve_doh(*ctx.shared.http, *ctx.shared.shield, args.text(0),

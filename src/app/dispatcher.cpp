@@ -71,7 +71,7 @@ void Dispatcher::dispatch(std::string_view name, const Payload& payload, Reply r
     return;
   }
   const Command& command = *it;
-  if (command.runs_on == RunsOn::Ui) {
+  if (command.runs_on != RunsOn::Pool) {
     run_guarded(command, *args, std::move(reply));
     return;
   }
