@@ -96,6 +96,7 @@ export default defineConfig({
       "invoke/**/*.test.{ts,tsx}",
       "bridge/**/*.test.{ts,tsx}",
       "components/**/*.test.{ts,tsx}",
+      "pages/**/*.test.{ts,tsx}",
     ],
   },
 });

@@ -90,6 +90,29 @@ describe("routes", () => {
         await page.locator(`main[data-page="${name}"]`).waitFor();
         const hasBrowser = await page.locator('[data-testid="browser-page"]').count();
         assert.equal(hasBrowser > 0, browserPage, `${path} shows the browser page: ${browserPage}`);
+        // A hook read outside its provider would put the recovery card in place of the page.
+        assert.equal(
+          await page.getByText("Tovren Self-Healing Guard").count(),
+          0,
+          `${path} renders without the recovery card`,
+        );
+      }
+    });
+  });
+
+  it("wears the stored palette on pages without the palette provider", async () => {
+    await withPage(async (page) => {
+      await page.goto(server.origin + "/404");
+      await page.evaluate(() => localStorage.setItem("tovren_theme_preset_id", "neo-tokyo"));
+      for (const path of ["/ghost", "/settings", "/landing", "/"]) {
+        await page.goto(server.origin + path);
+        await page.locator("main[data-page]").waitFor();
+        const root = await page.evaluate(() => ({
+          preset: document.documentElement.getAttribute("data-theme-preset"),
+          dark: document.documentElement.classList.contains("dark"),
+          primary: document.documentElement.style.getPropertyValue("--primary"),
+        }));
+        assert.deepEqual(root, { preset: "neo-tokyo", dark: true, primary: "280 85% 65%" }, path);
       }
     });
   });

@@ -1,4 +1,5 @@
 import { ProfilePage } from "../features/profile";
 import { mountPage } from "./mount";
+import { profileProviders } from "./providers";
 
-mountPage("profile", <ProfilePage />);
+mountPage("profile", <ProfilePage />, profileProviders);

@@ -44,8 +44,14 @@ export function applyPresetToDocument(id: string | null | undefined): ThemePrese
     root.style.setProperty(property, preset.colors[key]);
   }
   try {
-    window.localStorage.setItem(PRESET_STORAGE_KEY, preset.id);
-    window.localStorage.setItem(THEME_STORAGE_KEY, preset.mode);
+    // Written only when different: every page applies the stored preset as it starts.
+    const storage = window.localStorage;
+    if (storage.getItem(PRESET_STORAGE_KEY) !== preset.id) {
+      storage.setItem(PRESET_STORAGE_KEY, preset.id);
+    }
+    if (storage.getItem(THEME_STORAGE_KEY) !== preset.mode) {
+      storage.setItem(THEME_STORAGE_KEY, preset.mode);
+    }
   } catch {
     // the palette still applies for this page
   }
@@ -58,6 +64,11 @@ function storedPresetId(): string | null {
   } catch {
     return null;
   }
+}
+
+/** Puts the stored preset (or the default one) on the document, as a page starts. */
+export function applyStoredPalette(): ThemePreset {
+  return applyPresetToDocument(storedPresetId());
 }
 
 export function ThemePaletteProvider({ children }: { children: ReactNode }) {

@@ -1,10 +1,9 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useEffect, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { act, render } from "../test/render";
 import { ColorSchemeProvider, useColorScheme } from "../frame/ColorSchemeProvider";
 import { useFirebase } from "../frame/FirebaseProvider";
-import { AppProviders } from "./AppProviders";
 import { useAuth } from "./AuthProvider";
 import { useEmotion, useSearch } from "../../features/search";
 import { useSettings } from "./SettingsProvider";
@@ -148,33 +147,5 @@ describe("provider hooks", () => {
       return null;
     }
     expect(() => render(<Bare />)).toThrow(text);
-  });
-
-  it("gives every app hook a value inside AppProviders", () => {
-    const seen: Record<string, unknown> = {};
-    function All() {
-      const auth = useAuth();
-      const wallet = useWallet();
-      const settings = useSettings();
-      const emotion = useEmotion();
-      useSearch();
-      useTheme();
-      useEffect(() => {
-        Object.assign(seen, {
-          uid: auth.user.uid,
-          appc: wallet.wallet?.balance.APPC,
-          showAds: settings.showAds,
-          emotion: emotion.emotion,
-        });
-      });
-      return null;
-    }
-    const view = render(
-      <AppProviders>
-        <All />
-      </AppProviders>,
-    );
-    expect(seen).toEqual({ uid: "mock-user-uid", appc: 100, showAds: false, emotion: "" });
-    view.unmount();
   });
 });
