@@ -24,9 +24,14 @@ else
 fi
 build="$root/build-fuzz"
 
+# Every library is built with the fuzzer's coverage counters and the sanitizers, not only the
+# target's own file: without the counters libFuzzer cannot see which paths of a parser an input
+# reached, and grows no corpus.
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DTOVREN_FUZZ=ON -DTOVREN_BUILD_GTK=OFF -DTOVREN_BUILD_TESTS=OFF -DTOVREN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target "${target}_fuzzer" -j2
 

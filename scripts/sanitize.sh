@@ -38,11 +38,17 @@ case "$kind" in
     ;;
 esac
 
+# The site the main build already made from this checkout's ui/ is embedded as it is, instead of
+# a second Vite build (the test command builds build/ first).
+site=()
+if [ -f "$root/build/ui.stamp" ] && [ -f "$root/build/out/index.html" ]; then
+  site=(-DTOVREN_PREBUILT_SITE="$root/build/out")
+fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTOVREN_BUILD_GTK=OFF -DTOVREN_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" "${site[@]}" >/dev/null
 fi
 
 # The test executables that ctest would run, and only them.
