@@ -179,7 +179,10 @@ void GtkShell::apply(const std::string& label, const WebviewRequest& request) {
         } else if constexpr (std::is_same_v<T, req::FindClear>) {
           if (child != children_.end()) webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view));
         } else if constexpr (std::is_same_v<T, req::Zoom>) {
-          if (child != children_.end()) webkit_web_view_set_zoom_level(view, r.level);
+          if (child == children_.end()) return;
+          // Kept for the tab: a view made again for it later (after a crash) starts at this level.
+          zoom_levels_[label] = r.level;
+          webkit_web_view_set_zoom_level(view, r.level);
         }
       },
       request);

@@ -168,6 +168,8 @@ class GtkShell final : public Shell {
                                     gpointer data);
   static GtkWidget* on_tab_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data);
   static void on_tab_notify(WebKitWebView*, GParamSpec*, gpointer data);
+  static gboolean on_tab_key(GtkWidget*, GdkEventKey* event, gpointer data);
+  static gboolean on_main_key(GtkWidget*, GdkEventKey* event, gpointer self_ptr);
   void mark_state(const std::string& label);
   void flush_states();
 
@@ -216,6 +218,7 @@ class GtkShell final : public Shell {
   std::uint64_t download_count_ = 0;
   gint64 last_download_report_ = 0;
   std::map<std::string, Permission> permissions_;
+  std::map<std::string, double, std::less<>> zoom_levels_;  // per tab label, once zoomed
   std::uint64_t permission_count_ = 0;
   std::string filter_rules_;
   std::string filter_id_;

@@ -28,6 +28,9 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
   child.content = content.get();
   child.own_load = wanted.url;
   children_[wanted.label] = std::move(child);
+  if (auto zoom = zoom_levels_.find(wanted.label); zoom != zoom_levels_.end()) {
+    webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), zoom->second);
+  }
   connect_tab_signals(WEBKIT_WEB_VIEW(view), wanted.label);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view);
   gtk_widget_hide(view);
@@ -46,6 +49,7 @@ void GtkShell::connect_tab_signals(WebKitWebView* view, const std::string& label
   connect(view, "load-failed-with-tls-errors", &GtkShell::on_tab_tls_failed, label);
   connect(view, "create", &GtkShell::on_tab_create, label);
   connect(view, "permission-request", &GtkShell::on_tab_permission, label);
+  connect(view, "key-press-event", &GtkShell::on_tab_key, label);
   for (const char* property :
        {"notify::uri", "notify::title", "notify::estimated-load-progress", "notify::is-loading"}) {
     connect(view, property, &GtkShell::on_tab_notify, label);

@@ -74,6 +74,7 @@ void GtkShell::build_window(const WindowConfig& config) {
   g_signal_connect(main_view_, "decide-policy", G_CALLBACK(&GtkShell::on_main_policy), this);
   g_signal_connect(main_view_, "load-changed", G_CALLBACK(&GtkShell::on_main_load_changed), this);
   g_signal_connect(main_view_, "create", G_CALLBACK(&GtkShell::on_main_create), this);
+  g_signal_connect(main_view_, "key-press-event", G_CALLBACK(&GtkShell::on_main_key), this);
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(main_view_));
   {
     std::lock_guard lock(mu_);

@@ -78,6 +78,8 @@ function runShortcut(a: ShortcutAction): void {
       return browser.setOverlay(s.overlay?.id === "dock" ? null : { id: "dock", params: null });
     case "jump":
       return browser.jumpToTab(a.n);
+    case "zoom":
+      return browser.zoom(a.step);
   }
 }
 

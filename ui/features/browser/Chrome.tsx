@@ -14,6 +14,7 @@ import {
 } from "./model";
 import { overlays } from "./plugins";
 import { browser, useBrowser } from "./store";
+import { zoomLabel } from "./zoom";
 
 export const ADDRESS_INPUT_ID = "tovren-omnibox";
 
@@ -445,6 +446,7 @@ export function BookmarkBar() {
 /** The bar above a web-view tab. */
 export function WebviewBar({ tab }: { tab: BrowserTab }) {
   const native = isNativeShell();
+  const zoom = useBrowser((s) => s.zoom[tab.id] ?? 1);
   const label = tab.isGhostMode
     ? "AIR-GAP GHOST SANDBOX:"
     : native
@@ -475,6 +477,17 @@ export function WebviewBar({ tab }: { tab: BrowserTab }) {
       >
         ⚡ Scan Page
       </button>
+      {zoom !== 1 && (
+        <button
+          type="button"
+          data-testid="zoom-level"
+          title="Reset zoom (Ctrl+0)"
+          className="rounded border border-border px-2 py-0.5 font-mono"
+          onClick={() => browser.zoom(0)}
+        >
+          {zoomLabel(zoom)}
+        </button>
+      )}
       <span className="rounded bg-primary/15 px-2 py-0.5 text-primary">{badge}</span>
       <a href={tab.url} target="_blank" rel="noopener noreferrer" className="text-primary">
         Popout

@@ -57,13 +57,23 @@ describe("shortcuts", () => {
     ["Alt+M", { kind: "dock" }, { kind: "dock" }],
     ["Ctrl+1", null, { kind: "jump", n: 1 }],
     ["Ctrl+9", null, { kind: "jump", n: 9 }],
-    ["Ctrl+0", null, null],
+    ["Ctrl+0", null, { kind: "zoom", step: 0 }],
+    ["Ctrl+=", null, { kind: "zoom", step: 1 }],
+    ["Ctrl+-", null, { kind: "zoom", step: -1 }],
+    ["Ctrl+Shift+0", null, null],
     ["T", null, null],
     ["Shift+T", null, null],
   ];
   it.each(rows)("%s", (combo, web, installed) => {
     expect(shortcutFor(key(combo), false)).toEqual(web);
     expect(shortcutFor(key(combo), true)).toEqual(installed === undefined ? web : installed);
+  });
+
+  it("zooms in with Ctrl+Plus typed as Shift+= and on the keypad", () => {
+    const shifted = { ...key("Ctrl+Shift+="), key: "+", code: "Equal" };
+    const keypad = { ...key("Ctrl+="), key: "+", code: "NumpadAdd" };
+    for (const e of [shifted, keypad])
+      expect(shortcutFor(e, true)).toEqual({ kind: "zoom", step: 1 });
   });
 
   it("reads the physical key when Alt changes the character (Alt+T typing †)", () => {

@@ -16,7 +16,8 @@ export type ShortcutAction =
   | { kind: "studio"; tab: "files" | "developer" }
   | { kind: "find" }
   | { kind: "dock" }
-  | { kind: "jump"; n: number };
+  | { kind: "jump"; n: number }
+  | { kind: "zoom"; step: 1 | -1 | 0 };
 
 export interface KeyLike {
   key: string;
@@ -68,6 +69,10 @@ export function shortcutFor(e: KeyLike, installed: boolean): ShortcutAction | nu
       if (k === "Tab") return { kind: "cycleTab", step: shift ? -1 : 1 };
       if (!shift && k === "f") return { kind: "find" };
       if (!shift && /^[1-9]$/.test(k)) return { kind: "jump", n: Number(k) };
+      // Page zoom: "+" is Shift+"=" on many layouts, so Shift does not matter there.
+      if (k === "+" || k === "=") return { kind: "zoom", step: 1 };
+      if (!shift && k === "-") return { kind: "zoom", step: -1 };
+      if (!shift && k === "0") return { kind: "zoom", step: 0 };
     }
     return null;
   }

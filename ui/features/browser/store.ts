@@ -17,6 +17,7 @@ import {
   reloadTabWebview,
   stopTab,
   zeroizeArena,
+  zoomTab,
   type DownloadEvent,
   type NativeTelemetry,
   type OpenRequestEvent,
@@ -60,6 +61,7 @@ import {
   type WorkspaceId,
 } from "./model";
 import { loadErrorCard } from "./loadError";
+import { nextZoom } from "./zoom";
 import { autofillHandlers, overlays, type AutofillCredential } from "./plugins";
 import {
   addStrippedParams,
@@ -133,6 +135,8 @@ export interface BrowserState {
   split: { open: boolean; url: string };
   fullscreen: boolean;
   find: FindState;
+  /** Page zoom of web-view tabs by tab id (absent: 100 %); each tab keeps its own. */
+  zoom: Record<string, number>;
   /** Reader typography on the page's own views. */
   readerTypography: boolean;
   telemetry: NativeTelemetry | null;
@@ -186,6 +190,7 @@ function initialState(params: URLSearchParams): BrowserState {
     split: { open: false, url: DEFAULT_SPLIT_URL },
     fullscreen: false,
     find: { open: false, text: "", matches: 0 },
+    zoom: {},
     readerTypography: false,
     telemetry: null,
     scan: null,
@@ -655,6 +660,15 @@ export const browser = {
     }
     const matches = await findInTab(tab.id, text, { backwards, caseSensitive: false });
     if (state.find.text === text) set((s) => ({ find: { ...s.find, matches } }));
+  },
+
+  /** Ctrl+Plus / Ctrl+Minus / Ctrl+0 on the active web-view tab's page. */
+  zoom(step: 1 | -1 | 0): void {
+    const tab = activeTab(state.tabs);
+    if (tab?.mode !== "webview" || tab.isGhostMode) return;
+    const level = nextZoom(state.zoom[tab.id] ?? 1, step);
+    set((s) => ({ zoom: { ...s.zoom, [tab.id]: level } }));
+    void zoomTab(tab.id, level);
   },
 
   closeFind(): void {
