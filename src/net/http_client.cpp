@@ -116,6 +116,9 @@ struct HttpClient::Impl {
     HttpResponse response;
     std::chrono::steady_clock::time_point started;
     bool final_headers = false;  // the headers of the response that will not be redirected
+    bool follow_redirects = true;
+    std::size_t max_body = 0;  // 0: unbounded
+    bool too_long = false;
     char error[CURL_ERROR_SIZE] = {};
   };
 
@@ -169,8 +172,15 @@ struct HttpClient::Impl {
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->response.body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (t->max_body != 0 && n > t->max_body - t->response.body.size()) {
+      // Keep what fits and end the transfer: returning less than given stops libcurl.
+      t->response.body.append(data, t->max_body - t->response.body.size());
+      t->too_long = true;
+      return 0;
+    }
+    t->response.body.append(data, n);
+    return n;
   }
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -186,7 +196,7 @@ struct HttpClient::Impl {
       curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &status);
       bool has_location = false;
       for (const auto& [name, value] : t->response.headers) has_location |= name == "location";
-      bool redirects = status >= 300 && status < 400 && status != 304 && has_location;
+      bool redirects = t->follow_redirects && status >= 300 && status < 400 && status != 304 && has_location;
       bool interim = status >= 100 && status < 200;
       t->final_headers = !redirects && !interim;
       t->response.time_to_headers =
@@ -222,13 +232,14 @@ struct HttpClient::Impl {
     bool ok =
         set(CURLOPT_URL, target->href().c_str()) && set(CURLOPT_ERRORBUFFER, t.error) && set(CURLOPT_NOSIGNAL, 1L) &&
         set(CURLOPT_PROTOCOLS_STR, "http,https") && set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
-        set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_MAXREDIRS, 10L) &&
+        set(CURLOPT_FOLLOWLOCATION, r.follow_redirects ? 1L : 0L) && set(CURLOPT_MAXREDIRS, 10L) &&
         set(CURLOPT_TIMEOUT_MS,
             r.timeout == HttpRequest::kNoTimeout ? 0L : std::max<long>(1, static_cast<long>(r.timeout.count()))) &&
         set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) && set(CURLOPT_MAXAGE_CONN, 90L) &&
         set(CURLOPT_WRITEFUNCTION, &Impl::on_body) && set(CURLOPT_WRITEDATA, &t) &&
         set(CURLOPT_HEADERFUNCTION, &Impl::on_header) && set(CURLOPT_HEADERDATA, &t) && set(CURLOPT_PRIVATE, &t) &&
-        set(CURLOPT_PROXY, proxy.for_scheme(target->scheme()).c_str()) &&
+        // An empty proxy is libcurl's way of saying "none", whatever the environment holds.
+        set(CURLOPT_PROXY, r.use_proxy ? proxy.for_scheme(target->scheme()).c_str() : "") &&
         set(CURLOPT_NOPROXY, proxy.no_proxy.c_str()) &&
         // A proxy's answer to CONNECT is not the response: a failure after it (TLS, a
         // refused tunnel) is a failure to send, not a body that could not be read.
@@ -289,6 +300,8 @@ struct HttpClient::Impl {
     t.done = std::move(p.done);
     t.easy.reset(curl_easy_init());
     t.started = std::chrono::steady_clock::now();
+    t.follow_redirects = p.request.follow_redirects;
+    t.max_body = p.request.max_body;
     Result<void> configured = t.easy ? configure(t, p.request) : Result<void>(Error{"out of memory"});
     if (configured.ok() && curl_multi_add_handle(multi.get(), t.easy.get()) != CURLM_OK)
       configured = Error{"the HTTP library refused the request"};
@@ -318,7 +331,11 @@ struct HttpClient::Impl {
     const char* final_url = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url != nullptr)
       response.final_url = final_url;
-    if (code != CURLE_OK) response.body_error = error;
+    if (t->too_long) {
+      response.body_error = "response body exceeds " + std::to_string(t->max_body) + " bytes";
+    } else if (code != CURLE_OK) {
+      response.body_error = error;
+    }
     active.erase(it);
     done(std::move(response));
   }

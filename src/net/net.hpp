@@ -44,6 +44,13 @@ struct HttpRequest {
   // kNoTimeout leaves the exchange bounded by the connection alone.
   std::chrono::milliseconds timeout{5000};
   static constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
+  // Bounds the response body in bytes; a longer one ends the read with `body_error` set and
+  // `body` holding the first `max_body` bytes. 0 leaves the body bounded by the time-out alone.
+  std::size_t max_body = 0;
+  // Whether a redirect is followed (up to ten); when not, the redirect itself is the answer.
+  bool follow_redirects = true;
+  // Whether the proxy variables apply; a request to this machine's own servers goes direct.
+  bool use_proxy = true;
 };
 
 struct HttpResponse {

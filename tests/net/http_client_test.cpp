@@ -220,6 +220,46 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::string>> vars_;
 };
 
+// A request may bound its body, keep a redirect as the answer and bypass the proxy variables:
+// what a relay to this machine's own servers needs.
+TEST(HttpClient, PerRequestBodyBoundRedirectsAndProxy) {
+  FixtureServer server;
+  server.serve("/big", {.body = std::string(3000, 'b'), .content_type = "text/plain"});
+  server.serve("/away", {.status = 302, .body = "moved", .headers = {{"Location", "http://service.invalid/"}}});
+  auto client = make_client();
+
+  HttpRequest bounded = get(server.origin() + "/big");
+  bounded.max_body = 1000;
+  auto cut = client->send_sync(bounded);
+  ASSERT_TRUE(cut.ok()) << cut.error();
+  EXPECT_EQ(cut->status, 200);
+  EXPECT_EQ(cut->body, std::string(1000, 'b'));
+  EXPECT_EQ(cut->body_error, "response body exceeds 1000 bytes");
+
+  bounded.max_body = 3000;  // exactly the body's size fits
+  auto whole = client->send_sync(bounded);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole->body.size(), 3000u);
+  EXPECT_FALSE(whole->body_error);
+
+  HttpRequest stay = get(server.origin() + "/away");
+  stay.follow_redirects = false;
+  auto redirect = client->send_sync(stay);
+  ASSERT_TRUE(redirect.ok()) << redirect.error();
+  EXPECT_EQ(redirect->status, 302);
+  EXPECT_EQ(redirect->body, "moved");
+  EXPECT_EQ(server.requests().size(), 3u);  // the other host was never asked
+
+  ScopedEnv env({{"HTTP_PROXY", "http://127.0.0.1:1"}, {"ALL_PROXY", "http://127.0.0.1:1"}});
+  auto proxied_client = HttpClient::create({}).value();
+  EXPECT_FALSE(proxied_client->send_sync(get(server.origin() + "/big")).ok());  // the dead proxy
+  HttpRequest direct = get(server.origin() + "/big");
+  direct.use_proxy = false;
+  auto r = proxied_client->send_sync(direct);
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->body.size(), 3000u);
+}
+
 TEST(HttpClient, HonoursProxyVariablesInEitherCase) {
   FixtureServer proxy;
   proxy.serve("*", {.body = "via proxy"});
