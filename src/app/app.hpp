@@ -148,7 +148,9 @@ shell::CallHandler call_handler(Dispatcher& dispatcher);
 using ShellLauncher = std::function<int(const std::function<shell::CallHandler(shell::Shell&)>& attach)>;
 
 // The browser's entry: builds the shared objects and the command table, prepares the
-// compiled-in context on an 8 MiB start-up thread, then hands over to the shell.
-int run(const ShellLauncher& launch);
+// compiled-in context on an 8 MiB start-up thread, then hands over to the shell. The outside
+// services live at `endpoints`: the browser keeps the defaults, test executables point them
+// at loopback fixture servers.
+int run(const ShellLauncher& launch, net::ServiceEndpoints endpoints = {});
 
 }  // namespace tovren::app

@@ -12,6 +12,7 @@ std::vector<Command> command_table() {
   add_extensions_commands(table);
   add_arena_commands(table);
   add_os_commands(table);
+  add_local_models_commands(table);
   return table;
 }
 

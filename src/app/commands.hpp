@@ -13,6 +13,9 @@ void add_extensions_commands(std::vector<Command>& table);  // extension registr
 void add_arena_commands(std::vector<Command>& table);       // secret arena
 void add_os_commands(std::vector<Command>& table);          // manifest, default browser, bookmarks
 
+// The relay to the model servers on the loopback interface.
+void add_local_models_commands(std::vector<Command>& table);
+
 // What tab placement and the tab views' own navigations need: the guard, the extension scripts.
 tabs::TabServices tab_services(SharedObjects& shared);
 

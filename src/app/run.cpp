@@ -41,9 +41,9 @@ bool run_on_big_stack(void (*work)(void*), void* arg) {
 
 }  // namespace
 
-int run(const ShellLauncher& launch) {
+int run(const ShellLauncher& launch, net::ServiceEndpoints endpoints) {
   // Steps 1-3: the shared objects, in their fixed order.
-  auto shared = create_shared_objects(net::ServiceEndpoints{});
+  auto shared = create_shared_objects(std::move(endpoints));
   if (!shared) fatal("error while running Tovren Standalone Browser: " + shared.error());
   // Step 4: the command table.
   auto table = command_table();

@@ -10,5 +10,6 @@ export {
   type GhostGatewayAnswer,
 } from "./ghost";
 export { speakText, generateImageUrl } from "./media";
+export { relayLocalModel } from "./localModels";
 export type * from "./types";
 export * from "./events";

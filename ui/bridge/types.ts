@@ -115,3 +115,9 @@ export interface GhostFetchResult {
 }
 
 export type Mv3LoadResult = { ok: true; extension: Mv3Extension } | { ok: false; error: string };
+
+/** A local model server's answer through the native relay: its status and its body as text. */
+export interface LocalRelayReply {
+  status: number;
+  body: string;
+}

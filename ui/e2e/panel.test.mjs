@@ -231,6 +231,78 @@ describe("with the cloud unreachable in the desktop shell", () => {
   });
 });
 
+// The desktop shell's bridge whose relay to the local model servers is carried out by the
+// test (`__relay`), as the native side does it.
+const RELAY_SHELL = () => {
+  window.__relayed = [];
+  Object.defineProperty(window, "__TOVREN__", {
+    value: Object.freeze({
+      invoke(command, args) {
+        if (command === "relay_local_model_native") {
+          window.__relayed.push(args);
+          return window.__relay(args);
+        }
+        if (command.endsWith("_tab_webview") || command.endsWith("_tab_webviews")) {
+          return Promise.resolve(null);
+        }
+        return Promise.reject(`Command ${command} not found`);
+      },
+      on: () => () => {},
+    }),
+  });
+};
+
+describe("in the desktop shell", () => {
+  it("reaches a local Ollama through the native relay, never with the page's own fetch", async () => {
+    const ollama = await loopback(fakeOllama);
+    try {
+      await h.withPage(async (page, context) => {
+        await context.exposeFunction("__relay", async ({ url, method, body, timeoutMs }) => {
+          const response = await fetch(url.replace(OLLAMA, ollama.origin), {
+            method,
+            body: body ?? undefined,
+            signal: AbortSignal.timeout(timeoutMs),
+          });
+          return { status: response.status, body: await response.text() };
+        });
+        await context.addInitScript(RELAY_SHELL);
+        const direct = [];
+        for (const origin of [OLLAMA, LMSTUDIO]) {
+          await context.route(`${origin}/**`, (r) => {
+            direct.push(r.request().url());
+            return r.abort("connectionrefused");
+          });
+        }
+        await noCloud(context);
+        await openPanel(page);
+        await page.getByTestId("panel-runtime").getByText("ollama · qwen3:8b").waitFor();
+        await page.getByRole("switch", { name: "Local mode" }).check();
+        const askField = page.getByPlaceholder("Ask 100% offline about this page/PDF...");
+        await askField.fill("Anything local?");
+        await askField.press("Enter");
+        const entry = page.getByTestId("chat-entry").first();
+        await entry.getByText("Answer from qwen3:8b to: Anything local?").waitFor();
+        assert.equal(
+          await entry.getByTestId("engine").innerText(),
+          "Local Ollama (qwen3:8b @ 127.0.0.1:11434)".toUpperCase(),
+        );
+        const relayed = await page.evaluate(() => window.__relayed);
+        assert.deepEqual(
+          relayed.map((r) => [r.method, r.url, r.timeoutMs]),
+          [
+            ["GET", `${OLLAMA}/api/tags`, 1400],
+            ["POST", `${OLLAMA}/api/chat`, 120000],
+          ],
+        );
+        assert.equal(JSON.parse(relayed[1].body).model, "qwen3:8b");
+        assert.deepEqual(direct, []);
+      });
+    } finally {
+      await ollama.close();
+    }
+  });
+});
+
 describe("agent cockpit", () => {
   it("keeps the mission button disabled for a directive of spaces", async () => {
     await h.withPage(async (page) => {

@@ -24,6 +24,7 @@ import {
   type RuntimeId,
   type RuntimeProbe,
 } from "./runtime";
+import { localHttp, viaFetch } from "./transport";
 
 export interface AcceleratorProbe {
   supported: boolean;
@@ -99,33 +100,12 @@ export async function probeAccelerator(): Promise<AcceleratorProbe> {
   }
 }
 
-async function getJson(fetchFn: Fetch, url: string, timeoutMs: number): Promise<unknown> {
-  const response = await fetchFn(url, { signal: AbortSignal.timeout(timeoutMs) });
-  if (!response.ok) throw new Error("HTTP " + response.status);
-  return response.json();
-}
-
-async function postJson(
-  fetchFn: Fetch,
-  url: string,
-  body: unknown,
-  timeoutMs: number,
-): Promise<unknown> {
-  const response = await fetchFn(url, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify(body),
-    signal: AbortSignal.timeout(timeoutMs),
-  });
-  if (!response.ok) throw new Error("HTTP " + response.status);
-  return response.json();
-}
-
 /** Ollama first, then LM Studio, then the built-in extractive engine. Never fails. */
-export async function probeLocalRuntime(fetchFn: Fetch = fetch): Promise<RuntimeProbe> {
+export async function probeLocalRuntime(fetchFn?: Fetch): Promise<RuntimeProbe> {
+  const http = fetchFn ? viaFetch(fetchFn) : localHttp();
   try {
     const models = ollamaModels(
-      await getJson(fetchFn, OLLAMA_ENDPOINT + "/api/tags", OLLAMA_PROBE_MS),
+      await http(OLLAMA_ENDPOINT + "/api/tags", "GET", undefined, OLLAMA_PROBE_MS),
     );
     if (models) return { reachable: true, runtime: "ollama", endpoint: OLLAMA_ENDPOINT, models };
   } catch {
@@ -133,7 +113,7 @@ export async function probeLocalRuntime(fetchFn: Fetch = fetch): Promise<Runtime
   }
   try {
     const models = lmStudioModels(
-      await getJson(fetchFn, LMSTUDIO_ENDPOINT + "/v1/models", LMSTUDIO_PROBE_MS),
+      await http(LMSTUDIO_ENDPOINT + "/v1/models", "GET", undefined, LMSTUDIO_PROBE_MS),
     );
     if (models) {
       return { reachable: true, runtime: "lmstudio", endpoint: LMSTUDIO_ENDPOINT, models };
@@ -184,16 +164,16 @@ export async function localChat(
   prompt: string,
   options: LocalChatOptions = {},
 ): Promise<ChatAnswer> {
-  const fetchFn = options.fetchFn ?? fetch;
+  const http = options.fetchFn ? viaFetch(options.fetchFn) : localHttp();
   const timeoutMs = options.timeoutMs ?? LOCAL_CHAT_MS;
   const cited = () => extractiveSummary(context, prompt).citations;
 
   if (runtime === "ollama") {
     try {
       const reply = ollamaReply(
-        await postJson(
-          fetchFn,
+        await http(
           OLLAMA_ENDPOINT + "/api/chat",
+          "POST",
           ollamaChatBody(model, context, prompt),
           timeoutMs,
         ),
@@ -206,9 +186,9 @@ export async function localChat(
   if (runtime === "lmstudio") {
     try {
       const reply = lmStudioReply(
-        await postJson(
-          fetchFn,
+        await http(
           LMSTUDIO_ENDPOINT + "/v1/chat/completions",
+          "POST",
           lmStudioChatBody(model, context, prompt),
           timeoutMs,
         ),

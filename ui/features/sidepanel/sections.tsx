@@ -1,5 +1,6 @@
 // The reader, local models, tables and translation sections of the side panel.
 import { useState } from "react";
+import { isNativeShell } from "../../bridge";
 import {
   TRANSLATION_TARGETS,
   analyzePage,
@@ -192,9 +193,14 @@ export function LocalAiSection() {
             </p>
             {probe.runtime === "offline-extractive" && (
               <p className="text-[11px] opacity-70">
-                No local model server answered. Ollama (port 11434) or LM Studio (port 1234) on this
-                machine is used when it runs and lets this browser&apos;s pages in (for Ollama:
-                OLLAMA_ORIGINS=&quot;tovren://*&quot;; for LM Studio: CORS on).
+                {isNativeShell()
+                  ? "No local model server answered. Ollama (port 11434) or LM Studio (port 1234) " +
+                    "on this machine is used as soon as it runs."
+                  : "No local model server answered. Ollama (port 11434) or LM Studio (port 1234) " +
+                    "on this machine is used when it runs and lets this page in (for Ollama: " +
+                    'OLLAMA_ORIGINS="' +
+                    location.origin +
+                    '"; for LM Studio: CORS on).'}
               </p>
             )}
             <ul className="flex flex-col gap-1" data-testid="model-list">

@@ -42,12 +42,23 @@ function network(routes: Record<string, Handler>) {
   return seen;
 }
 
+// The desktop shell: fixed answers by command, and the relay to the local model servers
+// carried out over the same network as above.
 function shell(answers: Record<string, unknown>) {
+  const relay = async (args: Record<string, unknown>) => {
+    const init = args.body == null ? {} : { method: String(args.method), body: String(args.body) };
+    const response = await fetch(String(args.url), init);
+    return { status: response.status, body: await response.text() };
+  };
   Object.defineProperty(window, "__TOVREN__", {
     configurable: true,
     value: {
-      invoke: (command: string) =>
-        command in answers ? Promise.resolve(answers[command]) : Promise.reject("no " + command),
+      invoke: (command: string, args: Record<string, unknown>) =>
+        command === "relay_local_model_native"
+          ? relay(args)
+          : command in answers
+            ? Promise.resolve(answers[command])
+            : Promise.reject("no " + command),
     },
   });
 }
