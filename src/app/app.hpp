@@ -42,12 +42,16 @@ struct SharedObjects {
 // configured one cannot be built; when that fails too the result is the failure.
 [[nodiscard]] Result<SharedObjects> create_shared_objects(net::ServiceEndpoints endpoints);
 
-// Where a command runs.
+// Where a command runs. Work that may stall has a lane of its own, so that tab placement and
+// the other calls the interface waits on never queue behind it.
 enum class RunsOn {
-  Ui,    // at once, on the thread the call arrives on (the UI thread): cheap work only
-  Http,  // started at once on the arriving thread: it only hands requests to the HTTP client,
-         // whose I/O thread answers, so no worker needs to wake for it
-  Pool,  // as its own task on the worker pool
+  Ui,        // at once, on the thread the call arrives on (the UI thread): cheap work only
+  Http,      // started at once on the arriving thread: it only hands requests to the HTTP
+             // client, whose I/O thread answers, so no worker needs to wake for it
+  Pool,      // a task on the worker pool: work that waits on nothing but the UI thread (tab
+             // web views, the arena, telemetry), so every task there ends soon
+  Blocking,  // a task on the blocking lane: files, child processes, the system; anything
+             // that may wait for as long as the outside world makes it
 };
 enum class ArgKind { Text, OptionalText, List, Bounds, Bool, Number };
 
@@ -101,22 +105,23 @@ Handler sync_handler(F f) {
 // The command table of the browser. Fixed once built.
 std::vector<Command> command_table();
 
-// A fixed-size pool of worker threads, started on first use.
+// Worker threads, started as tasks need them: a task that finds no idle thread gets a new
+// one until `max_threads` run; past that, tasks wait their turn in order.
 class WorkerPool {
  public:
-  explicit WorkerPool(std::size_t threads = 0);  // 0: a size suited to the machine
-  ~WorkerPool();
+  explicit WorkerPool(std::size_t max_threads);
+  ~WorkerPool();  // drops the tasks not started and waits for the running ones
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   void submit(std::function<void()> task);
 
  private:
-  void start();
-  std::size_t size_;
-  std::once_flag started_;
+  void work();
+  const std::size_t max_threads_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<std::function<void()>> queue_;
+  std::size_t idle_ = 0;  // threads waiting for a task
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
@@ -126,8 +131,9 @@ using Payload = shell::CallPayload;
 class Dispatcher {
  public:
   Dispatcher(std::vector<Command> table, Context context);
-  // UI and HTTP commands start on the caller's thread (the UI thread); pool commands are
-  // queued and answer when they end. `reply` may be called on any thread.
+  // UI and HTTP commands start on the caller's thread (the UI thread); pool and blocking
+  // commands are queued on their lane and answer when they end. `reply` may be called on
+  // any thread.
   void dispatch(std::string_view name, const Payload& payload, Reply reply);
 
  private:
@@ -135,6 +141,7 @@ class Dispatcher {
   std::vector<Command> table_;
   Context context_;
   WorkerPool pool_;
+  WorkerPool blocking_;
 };
 
 // Decodes `payload` for `command`; the error is the complete "invalid args ..." text.

@@ -5,8 +5,10 @@
 namespace tovren::app {
 
 void add_extensions_commands(std::vector<Command>& table) {
+  // Reads the extension's files: never on the UI thread, and on the lane for work that may
+  // stall (a folder on a slow or stuck file system).
   table.push_back({"load_chrome_mv3_extension",
-                   RunsOn::Ui,
+                   RunsOn::Blocking,
                    {{"folderPath", ArgKind::Text}},
                    sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
                      auto loaded = ctx.shared.registry->load(args.text(0));

@@ -17,20 +17,21 @@ void add_os_commands(std::vector<Command>& table) {
                            reply(r->to_json());
                          });
                    }});
+  // These wait on the file system and on child processes: the blocking lane.
   table.push_back(
-      {"register_default_browser_os", RunsOn::Pool, {}, sync_handler([](Context&, const Args&) -> Result<Json> {
+      {"register_default_browser_os", RunsOn::Blocking, {}, sync_handler([](Context&, const Args&) -> Result<Json> {
          auto target = os_integration::RegistrationTarget::for_this_process();
          return os_integration::register_default_browser(target).to_json();
        })});
   table.push_back(
-      {"detect_installed_browsers", RunsOn::Pool, {}, sync_handler([](Context&, const Args&) -> Result<Json> {
+      {"detect_installed_browsers", RunsOn::Blocking, {}, sync_handler([](Context&, const Args&) -> Result<Json> {
          Json list = Json::array();
          for (const auto& b : migration::detect_installed_browsers(migration::ProfileRoots::from_environment()))
            list.push_back(b.to_json());
          return list;
        })});
   table.push_back({"import_browser_bookmarks",
-                   RunsOn::Pool,
+                   RunsOn::Blocking,
                    {{"browserId", ArgKind::Text}},
                    sync_handler([](Context&, const Args& args) -> Result<Json> {
                      auto imported =

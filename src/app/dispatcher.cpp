@@ -2,18 +2,24 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <system_error>
 
 #include "app/app.hpp"
 
 namespace tovren::app {
 
-WorkerPool::WorkerPool(std::size_t threads) : size_(threads) {
-  if (size_ == 0) {
-    // Some commands wait on the UI thread or on the network; keep a few spare threads
-    // even on a two-core machine.
-    size_ = std::max<std::size_t>(4, 2 * std::max(1u, std::thread::hardware_concurrency()));
-  }
-}
+namespace {
+
+// Pool tasks only wait on the UI thread, so a few threads per core keep the lane moving.
+std::size_t pool_threads() { return std::max<std::size_t>(4, 2 * std::max(1u, std::thread::hardware_concurrency())); }
+
+// Blocking work gets a thread per waiting call up to this many, so one stuck file read or
+// child process does not hold up the next call of its kind.
+constexpr std::size_t kBlockingThreads = 16;
+
+}  // namespace
+
+WorkerPool::WorkerPool(std::size_t max_threads) : max_threads_(std::max<std::size_t>(1, max_threads)) {}
 
 WorkerPool::~WorkerPool() {
   {
@@ -25,39 +31,46 @@ WorkerPool::~WorkerPool() {
   for (auto& t : threads_) t.join();
 }
 
-void WorkerPool::start() {
-  threads_.reserve(size_);
-  for (std::size_t i = 0; i < size_; ++i) {
-    threads_.emplace_back([this] {
-      for (;;) {
-        std::function<void()> task;
-        {
-          std::unique_lock lock(mu_);
-          cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-          if (stopping_) return;
-          task = std::move(queue_.front());
-          queue_.pop_front();
-        }
-        // A task that escapes with an exception must not end the process; the dispatcher's
-        // tasks answer their call before it gets here.
-        try {
-          task();
-        } catch (...) {}
-      }
-    });
+void WorkerPool::work() {
+  std::unique_lock lock(mu_);
+  for (;;) {
+    ++idle_;
+    cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    --idle_;
+    if (stopping_) return;
+    {
+      std::function<void()> task = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      // A task that escapes with an exception must not end the process; the dispatcher's
+      // tasks answer their call before it gets here.
+      try {
+        task();
+      } catch (...) {}
+    }  // the task and what it holds go before the lock is taken again
+    lock.lock();
   }
 }
 
 void WorkerPool::submit(std::function<void()> task) {
-  std::call_once(started_, [this] { start(); });
   {
     std::lock_guard lock(mu_);
     queue_.push_back(std::move(task));
+    // Threads already woken for earlier tasks still count as idle until they take one.
+    if (queue_.size() > idle_ && threads_.size() < max_threads_) {
+      try {
+        threads_.emplace_back([this] { work(); });
+        return;  // the new thread takes the task without being woken
+      } catch (const std::system_error&) {
+        // No thread to be had: the task waits for one of those running.
+      }
+    }
   }
   cv_.notify_one();
 }
 
-Dispatcher::Dispatcher(std::vector<Command> table, Context context) : table_(std::move(table)), context_(context) {}
+Dispatcher::Dispatcher(std::vector<Command> table, Context context)
+    : table_(std::move(table)), context_(context), pool_(pool_threads()), blocking_(kBlockingThreads) {}
 
 void Dispatcher::dispatch(std::string_view name, const Payload& payload, Reply reply) {
   auto it = std::find_if(table_.begin(), table_.end(), [&](const Command& c) { return c.name == name; });
@@ -71,11 +84,12 @@ void Dispatcher::dispatch(std::string_view name, const Payload& payload, Reply r
     return;
   }
   const Command& command = *it;
-  if (command.runs_on != RunsOn::Pool) {
+  if (command.runs_on == RunsOn::Ui || command.runs_on == RunsOn::Http) {
     run_guarded(command, *args, std::move(reply));
     return;
   }
-  pool_.submit([this, &command, args = std::move(args).value(), reply = std::move(reply)]() mutable {
+  WorkerPool& lane = command.runs_on == RunsOn::Blocking ? blocking_ : pool_;
+  lane.submit([this, &command, args = std::move(args).value(), reply = std::move(reply)]() mutable {
     run_guarded(command, args, std::move(reply));
   });
 }

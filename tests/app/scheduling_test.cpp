@@ -1,7 +1,9 @@
 // Where the browser's commands run: a command that only hands requests to the HTTP client
-// starts where the call arrives, so it answers even when every worker is busy.
+// starts where the call arrives, so it answers even when every worker is busy; work that may
+// stall has a lane of its own, so tab placement never waits behind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -95,6 +97,132 @@ TEST(Scheduling, HttpCommandsAnswerWhileEveryWorkerIsBusy) {
   }
   gate.open();
   dispatcher.reset();
+}
+
+// The browser's command table with the handlers of `stalling` replaced by ones that wait
+// behind the gate (where each command runs is left as the table says).
+std::vector<Command> table_stalling(const std::vector<std::string_view>& stalling, std::shared_future<void> gate) {
+  auto table = command_table();
+  for (auto& command : table) {
+    if (std::find(stalling.begin(), stalling.end(), command.name) == stalling.end()) continue;
+    command.handler = [gate](Context&, const Args&, Reply reply) {
+      gate.wait();
+      reply(Json(nullptr));
+    };
+  }
+  return table;
+}
+
+// Calls arrive on the shell's UI thread, as they do from the browser page.
+class Bridge {
+ public:
+  Bridge(Dispatcher& dispatcher, shell::HeadlessShell& shell) : dispatcher_(dispatcher), shell_(shell) {}
+  std::future<Result<Json>> call(std::string command, std::string args) {
+    auto answer = std::make_shared<std::promise<Result<Json>>>();
+    auto future = answer->get_future();
+    shell_.post([this, command = std::move(command), args = std::move(args), answer] {
+      dispatcher_.dispatch(command, Payload{args}, [answer](Result<Json> r) { answer->set_value(std::move(r)); });
+    });
+    return future;
+  }
+
+ private:
+  Dispatcher& dispatcher_;
+  shell::HeadlessShell& shell_;
+};
+
+// Everything a page could leave waiting on the file system or on child processes: a stuck
+// Bookmarks file, extension folder, browser detection or registration.
+const std::vector<std::string_view> kStalling = {"import_browser_bookmarks", "load_chrome_mv3_extension",
+                                                 "detect_installed_browsers", "register_default_browser_os"};
+
+TEST(Scheduling, TabPlacementNeverWaitsBehindStalledWork) {
+  Gate gate;
+  auto shared = std::move(create_shared_objects(dead_endpoints())).value();
+  shell::HeadlessShell shell;
+  Dispatcher dispatcher(table_stalling(kStalling, gate.future()), Context{shared, shell});
+  Bridge bridge(dispatcher, shell);
+  // However the test ends, the stalled calls are let go before anything they use goes away.
+  struct Release {
+    Gate& gate;
+    shell::HeadlessShell& shell;
+    ~Release() {
+      gate.open();
+      shell.drain();
+    }
+  } release{gate, shell};
+
+  int stalled_answered = 0;
+  std::vector<std::future<Result<Json>>> stalled;
+  for (int i = 0; i < 16; ++i) {
+    for (auto name : kStalling)
+      stalled.push_back(bridge.call(std::string(name), R"({"browserId":"x","folderPath":"/x"})"));
+  }
+
+  // What the interface waits on: placing, hiding and closing tabs, the arena, telemetry and
+  // the shield, all while every stalled call is still stalled.
+  struct Case {
+    const char* command;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"sync_tab_webview",
+       R"({"bounds":{"tabId":"t1","url":"https://example.com/","x":0,"y":80,"width":800,"height":600,"visible":true}})"},
+      {"hide_all_tab_webviews", "{}"},
+      {"close_tab_webview", R"({"tabId":"t1"})"},
+      {"get_volatile_arena_status", "{}"},
+      {"get_native_telemetry", "{}"},
+      {"check_network_shield_url", R"({"url":"https://example.com/"})"},
+      {"list_chrome_mv3_extensions", "{}"},
+  };
+  std::vector<std::future<Result<Json>>> answers;
+  for (const auto& c : cases) answers.push_back(bridge.call(c.command, c.args));
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    ASSERT_EQ(answers[i].wait_until(deadline), std::future_status::ready)
+        << cases[i].command << " waited behind the stalled calls";
+    auto r = answers[i].get();
+    EXPECT_TRUE(r.ok()) << cases[i].command << ": " << r.error();
+  }
+  for (auto& s : stalled) {
+    if (s.wait_for(0s) == std::future_status::ready) ++stalled_answered;
+  }
+  EXPECT_EQ(stalled_answered, 0);
+  // The tab was really placed (and then closed) through the shell.
+  shell.drain();
+  auto log = shell.log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().rfind("create tab_wv_t1 https://example.com/", 0), 0u) << log.front();
+
+  // Let go, every stalled call still gets its answer: none was dropped for lack of a thread.
+  gate.open();
+  for (auto& s : stalled)
+    ASSERT_EQ(s.wait_until(std::chrono::steady_clock::now() + kPatience), std::future_status::ready);
+}
+
+TEST(Scheduling, OneStalledCallDoesNotHoldUpTheNextOfItsKind) {
+  Gate gate;
+  auto shared = std::move(create_shared_objects(dead_endpoints())).value();
+  shell::HeadlessShell shell;
+  // Only bookmark imports stall; browser detection runs for real.
+  Dispatcher dispatcher(table_stalling({"import_browser_bookmarks"}, gate.future()), Context{shared, shell});
+  Bridge bridge(dispatcher, shell);
+  struct Release {
+    Gate& gate;
+    shell::HeadlessShell& shell;
+    ~Release() {
+      gate.open();
+      shell.drain();
+    }
+  } release{gate, shell};
+
+  // More stalled calls than the machine has cores, or than a fixed pool sized by them has threads.
+  std::vector<std::future<Result<Json>>> stalled;
+  for (int i = 0; i < 8; ++i) stalled.push_back(bridge.call("import_browser_bookmarks", R"({"browserId":"chrome"})"));
+  auto detected = bridge.call("detect_installed_browsers", "{}");
+  ASSERT_EQ(detected.wait_for(kPatience), std::future_status::ready);
+  EXPECT_TRUE(detected.get().ok());
+  for (auto& s : stalled) EXPECT_NE(s.wait_for(0s), std::future_status::ready);
 }
 
 }  // namespace
