@@ -259,7 +259,10 @@ export function onSessionWipe(listener: () => void): () => void {
 function replaceWindowQuery(edit: (p: URLSearchParams) => void): void {
   try {
     const url = new URL(window.location.href);
+    const before = url.searchParams.toString();
     edit(url.searchParams);
+    // Replacing the entry is not free in the engines: only when the query changes.
+    if (url.searchParams.toString() === before) return;
     window.history.replaceState(window.history.state, "", url.pathname + url.search + url.hash);
   } catch {
     // no window address to keep in step

@@ -60,7 +60,10 @@ let loadRunDone = false;
 
 function stopVoiceOver() {
   try {
-    window.speechSynthesis?.cancel();
+    // Asking the engine to cancel costs a round trip to the speech service: only when something
+    // is speaking or waiting to.
+    const synth = window.speechSynthesis;
+    if (synth && (synth.speaking || synth.pending)) synth.cancel();
   } catch {
     // no speech synthesis
   }
