@@ -1,6 +1,7 @@
-import { BrowserPage } from "../features/browser";
+import { BrowserPage, startBrowserPage } from "../features/browser";
 import { mountPage } from "./mount";
 import { browserProviders } from "./providers";
 import "./browserPlugins";
 
+startBrowserPage();
 mountPage("browser", <BrowserPage />, browserProviders);

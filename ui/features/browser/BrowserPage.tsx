@@ -83,18 +83,30 @@ function runShortcut(a: ShortcutAction): void {
   }
 }
 
-/** Native events, timers, shortcuts and the install prompt, for the page's lifetime. */
+let started = false;
+
+/**
+ * Starts the browser page's store from the window address and listens to the native events.
+ * The page's entry calls it before React's first render, so that addresses handed over by the
+ * command line reach the store while that render is still being prepared; later calls do
+ * nothing.
+ */
+export function startBrowserPage(): void {
+  if (started) return;
+  started = true;
+  browser.reset(new URLSearchParams(window.location.search));
+  onTabState((e) => browser.handleTabState(e));
+  onTabLoadFailed((e) => browser.handleLoadFailed(e));
+  onDownload((e) => browser.handleDownload(e));
+  onPermissionRequest((e) => browser.handlePermissionRequest(e));
+  onPermissionSettled((e) => browser.handlePermissionSettled(e));
+  // Last: subscribing tells the native side the page is ready for queued addresses.
+  onOpenRequest((e) => browser.handleOpenRequest(e));
+}
+
+/** Timers, shortcuts and the install prompt, for the page's lifetime. */
 function useBackground(): void {
   useEffect(() => {
-    const offs = [
-      onTabState((e) => browser.handleTabState(e)),
-      onTabLoadFailed((e) => browser.handleLoadFailed(e)),
-      onDownload((e) => browser.handleDownload(e)),
-      onPermissionRequest((e) => browser.handlePermissionRequest(e)),
-      onPermissionSettled((e) => browser.handlePermissionSettled(e)),
-      // Last: subscribing tells the native side the page is ready for queued addresses.
-      onOpenRequest((e) => browser.handleOpenRequest(e)),
-    ];
     const timers: number[] = [];
     if (isNativeShell()) {
       void browser.pollTelemetry();
@@ -117,7 +129,6 @@ function useBackground(): void {
     window.addEventListener("beforeinstallprompt", onInstall);
 
     return () => {
-      for (const off of offs) off();
       for (const t of timers) window.clearInterval(t);
       window.removeEventListener("keydown", onKey);
       window.removeEventListener("beforeinstallprompt", onInstall);
@@ -137,7 +148,7 @@ export function BrowserPage() {
   const formFactor = useFormFactor();
   const native = isNativeShell();
   // The store starts from the page address once, before the first render.
-  useState(() => browser.reset(new URLSearchParams(window.location.search)));
+  useState(startBrowserPage);
   useBackground();
   const phone = formFactor === "iphone" || formFactor === "android-phone";
   return (

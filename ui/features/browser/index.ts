@@ -12,7 +12,7 @@
 //
 // Registrations live in each feature's `plugin.ts`/`plugin.tsx`, which the browser entry pages
 // load; a feature never needs to edit this one.
-export { BrowserPage } from "./BrowserPage";
+export { BrowserPage, startBrowserPage } from "./BrowserPage";
 export {
   registerOverlay,
   registerSearchView,
