@@ -39,6 +39,8 @@ GtkShell::GtkShell(const WindowConfig& config, AssetProvider assets)
 int GtkShell::run() {
   gtk_widget_show_all(window_);
   webkit_web_view_load_uri(main_view_, kStartUri);
+  // The first tab's view starts its page process while the browser's own page loads.
+  make_spare();
   prepare_content_filter();
   gtk_main();
   return 0;

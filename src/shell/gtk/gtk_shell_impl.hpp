@@ -2,7 +2,8 @@
 // gtk_shell.cpp (the application, the Shell interface and requests to views), window.cpp
 // (the web context, the window and the main view's policy), bridge.cpp (the asset protocol,
 // page calls and events), tab_views.cpp (tab web views, their navigation policy, state and
-// find), downloads.cpp, permissions.cpp and content_filter.cpp.
+// find), spare_view.cpp (the tab view kept warm for the next tab), downloads.cpp,
+// permissions.cpp and content_filter.cpp.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -150,6 +151,16 @@ class GtkShell final : public Shell {
 
   // ---- tab web views ----
   Result<void> create_child(const std::string& parent, const ChildWebviewSpec& wanted);
+  // A tab view with its own content manager (the tracker filter in it once compiled), not yet
+  // placed or loading anything.
+  GtkWidget* new_tab_view();
+
+  // ---- the spare tab view: made ahead of need, taken by the next tab ----
+  void make_spare();
+  void make_spare_soon();
+  GtkWidget* take_spare();
+  static void on_spare_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr);
+  static void on_spare_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self_ptr);
   template <typename F>
   void connect(WebKitWebView* view, const char* signal, F handler, const std::string& label) {
     g_signal_connect_data(
@@ -224,6 +235,9 @@ class GtkShell final : public Shell {
   std::string filter_id_;
   GPtr<WebKitUserContentFilterStore> filter_store_;
   WebKitUserContentFilter* filter_ = nullptr;
+  GtkWidget* spare_ = nullptr;  // referenced, in no container; its page process up, no history
+  bool spare_ready_ = false;    // its empty document has loaded
+  guint spare_timer_ = 0;
 
   mutable std::mutex mu_;
   std::deque<std::function<void()>> queue_;

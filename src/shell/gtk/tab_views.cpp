@@ -11,21 +11,20 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
   if (children_.contains(wanted.label) || wanted.label == kMainLabel) {
     return Error{"a webview with label `" + wanted.label + "` already exists"};
   }
-  GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  // The spare view when there is one: its page process is already running.
+  GtkWidget* view = take_spare();
+  const bool fresh = view == nullptr;
+  if (fresh) view = new_tab_view();
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
   if (!wanted.init_script.empty()) {
     UserScriptPtr script(webkit_user_script_new(wanted.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-    webkit_user_content_manager_add_script(content.get(), script.get());
+    webkit_user_content_manager_add_script(content, script.get());
   }
-  if (filter_ != nullptr) webkit_user_content_manager_add_filter(content.get(), filter_);
-  // No message handler: pages in tabs cannot reach any native command.
-  GPtr<WebKitSettings> settings(new_settings());
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                            content.get(), "settings", settings.get(), nullptr));
   Child child;
   child.view = view;
   child.rect = wanted.rect;
-  child.content = content.get();
+  child.content = content;
   child.own_load = wanted.url;
   children_[wanted.label] = std::move(child);
   if (auto zoom = zoom_levels_.find(wanted.label); zoom != zoom_levels_.end()) {
@@ -33,13 +32,24 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
   }
   connect_tab_signals(WEBKIT_WEB_VIEW(view), wanted.label);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view);
+  if (!fresh) g_object_unref(view);  // the overlay holds the spare now
   gtk_widget_hide(view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), wanted.url.c_str());
   {
     std::lock_guard lock(mu_);
     labels_.insert(wanted.label);
   }
+  make_spare_soon();
   return {};
+}
+
+GtkWidget* GtkShell::new_tab_view() {
+  GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  if (filter_ != nullptr) webkit_user_content_manager_add_filter(content.get(), filter_);
+  // No message handler: pages in tabs cannot reach any native command.
+  GPtr<WebKitSettings> settings(new_settings());
+  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                 content.get(), "settings", settings.get(), nullptr));
 }
 
 void GtkShell::connect_tab_signals(WebKitWebView* view, const std::string& label) {
