@@ -2,6 +2,7 @@
 //
 //   bridge_bench shell     the product's shell, bridge script and dispatcher
 //   bridge_bench bare      a bare WebKit web view whose script-message handler answers at once
+//   bridge_bench breakdown the product's bridge, also timing the two hops of each pool call
 //
 // Each figure is per call, from batches of 25 calls.
 // Prints one JSON line: {"mode":..., "ui":{"median_us":..,"p99_us":..}, "pool":{...}}.
@@ -9,9 +10,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -24,21 +28,27 @@ std::string page(const char* invoke_expr, const char* report_expr) {
 const invoke = )HTML") +
          invoke_expr + R"HTML(;
 // The page clock is coarse (about 1 ms), so each sample is the mean of a batch of calls.
-async function measure(command, batches) {
-  const per = 25, times = [];
-  for (let i = 0; i < 50; i++) await invoke(command, {});   // warm-up
-  for (let b = 0; b < batches; b++) {
-    const t0 = performance.now();
-    for (let i = 0; i < per; i++) await invoke(command, {});
-    times.push((performance.now() - t0) / per);
-  }
+// Batches of the two kinds alternate, so that both meet the same load on a busy machine.
+const kinds = { ui: "get_network_shield_status", pool: "get_volatile_arena_status" };
+function summary(times) {
   times.sort((a, b) => a - b);
-  return { median_us: Math.round(times[Math.floor(batches / 2)] * 1000),
-           p99_us: Math.round(times[Math.floor(batches * 0.99)] * 1000) };
+  return { median_us: Math.round(times[Math.floor(times.length / 2)] * 1000),
+           p99_us: Math.round(times[Math.floor(times.length * 0.99)] * 1000) };
+}
+async function measure(batches) {
+  const per = 25, times = { ui: [], pool: [] };
+  for (const command of Object.values(kinds)) for (let i = 0; i < 50; i++) await invoke(command, {});  // warm-up
+  for (let b = 0; b < batches; b++) {
+    for (const [kind, command] of Object.entries(kinds)) {
+      const t0 = performance.now();
+      for (let i = 0; i < per; i++) await invoke(command, {});
+      times[kind].push((performance.now() - t0) / per);
+    }
+  }
+  return { ui: summary(times.ui), pool: summary(times.pool) };
 }
 (async () => {
-  const ui = await measure("get_network_shield_status", 200);
-  const pool = await measure("get_volatile_arena_status", 200);
+  const { ui, pool } = await measure(200);
   )HTML" +
          report_expr + R"HTML((JSON.stringify({ ui, pool }));
 })();
@@ -51,7 +61,29 @@ void print_and_exit(const char* mode, const std::string& figures) {
   std::_Exit(0);
 }
 
-int run_shell() {
+using Clock = std::chrono::steady_clock;
+
+// Where a pool call's time goes, sampled on the real path: from the call's arrival on the UI
+// thread until the worker answers, and from there until the UI thread runs the answer.
+struct Hops {
+  std::vector<double> to_worker_us, to_ui_us;
+
+  static double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+  }
+  [[nodiscard]] nlohmann::json to_json() const {
+    auto stats = [](const std::vector<double>& v) {
+      return nlohmann::json{{"median_us", percentile(v, 0.5)}, {"p90_us", percentile(v, 0.9)}};
+    };
+    return {{"to_worker", stats(to_worker_us)}, {"to_ui", stats(to_ui_us)}};
+  }
+};
+
+// `breakdown` also times the two hops of every pool call (the answer then reaches the UI
+// thread through the wrapper below instead of the shell's own hand-over, at the same priority).
+int run_shell(bool breakdown) {
   static const std::string html =
       page("(c, a) => window.__TOVREN__.invoke(c, a)", "window.__TOVREN__.invoke('__report', {figures: ");
   // The report call passes an object; close it in the expression above.
@@ -65,17 +97,40 @@ int run_shell() {
     if (path == "/") return tovren::shell::ServedFile{fixed, "text/html"};
     return std::nullopt;
   };
+  static Hops hops;  // touched on the UI thread only
   return tovren::app::run([&](const auto& attach) {
     return tovren::shell::run_gtk_shell({}, assets, [&](tovren::shell::Shell& shell) {
       auto real = attach(shell);
-      return tovren::shell::CallHandler(
-          [real](std::string_view command, const tovren::shell::CallPayload& p, tovren::shell::CallReply reply) {
-            if (command == "__report") {
-              auto j = nlohmann::json::parse(p.json);
-              print_and_exit("shell", j.value("figures", "{}"));
-            }
-            real(command, p, std::move(reply));
-          });
+      return tovren::shell::CallHandler([real, breakdown](std::string_view command, const tovren::shell::CallPayload& p,
+                                                          tovren::shell::CallReply reply) {
+        if (command == "__report") {
+          auto figures = nlohmann::json::parse(nlohmann::json::parse(p.json).value("figures", "{}"));
+          if (breakdown) figures["hops"] = hops.to_json();
+          print_and_exit(breakdown ? "breakdown" : "shell", figures.dump());
+        }
+        if (!breakdown || command != "get_volatile_arena_status") return real(command, p, std::move(reply));
+        const auto arrived = Clock::now();
+        real(command, p, [reply = std::move(reply), arrived](tovren::Result<std::string> r) {
+          struct Back {
+            tovren::shell::CallReply reply;
+            tovren::Result<std::string> result;
+            Clock::time_point arrived, answered;
+          };
+          auto* back = new Back{reply, std::move(r), arrived, Clock::now()};
+          g_main_context_invoke_full(
+              nullptr, G_PRIORITY_HIGH,
+              +[](gpointer data) -> gboolean {
+                auto* b = static_cast<Back*>(data);
+                const auto now = Clock::now();
+                using us = std::chrono::duration<double, std::micro>;
+                hops.to_worker_us.push_back(us(b->answered - b->arrived).count());
+                hops.to_ui_us.push_back(us(now - b->answered).count());
+                b->reply(std::move(b->result));
+                return G_SOURCE_REMOVE;
+              },
+              back, +[](gpointer data) { delete static_cast<Back*>(data); });
+        });
+      });
     });
   });
 }
@@ -119,8 +174,9 @@ int run_bare() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "shell") == 0) return run_shell();
+  if (argc == 2 && std::strcmp(argv[1], "shell") == 0) return run_shell(false);
+  if (argc == 2 && std::strcmp(argv[1], "breakdown") == 0) return run_shell(true);
   if (argc == 2 && std::strcmp(argv[1], "bare") == 0) return run_bare();
-  std::fprintf(stderr, "usage: bridge_bench shell|bare\n");
+  std::fprintf(stderr, "usage: bridge_bench shell|bare|breakdown\n");
   return 2;
 }
