@@ -256,14 +256,34 @@ export function onSessionWipe(listener: () => void): () => void {
 
 // ---- Window address -------------------------------------------------------------------------
 
+// The window address waiting to be written. Replacing the history entry is not free in the
+// engines, so it is written once the frame that shows the change is painted, and only when the
+// query changed; edits in between apply to the waiting address.
+let pendingAddress: URL | null = null;
+
+function writePendingAddress(): void {
+  const url = pendingAddress;
+  pendingAddress = null;
+  if (!url) return;
+  try {
+    if (url.search === window.location.search) return;
+    window.history.replaceState(window.history.state, "", url.pathname + url.search + url.hash);
+  } catch {
+    // no window address to keep in step
+  }
+}
+
 function replaceWindowQuery(edit: (p: URLSearchParams) => void): void {
   try {
-    const url = new URL(window.location.href);
-    const before = url.searchParams.toString();
+    const waiting = pendingAddress !== null;
+    const url = pendingAddress ?? new URL(window.location.href);
     edit(url.searchParams);
-    // Replacing the entry is not free in the engines: only when the query changes.
-    if (url.searchParams.toString() === before) return;
-    window.history.replaceState(window.history.state, "", url.pathname + url.search + url.hash);
+    url.search = url.searchParams.toString();
+    pendingAddress = url;
+    if (waiting) return;
+    // After the next paint; the plain timer covers a page that is not being painted.
+    window.requestAnimationFrame(() => window.setTimeout(writePendingAddress, 0));
+    window.setTimeout(writePendingAddress, 100);
   } catch {
     // no window address to keep in step
   }
