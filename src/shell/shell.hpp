@@ -92,7 +92,9 @@ struct ViewState {
   bool can_go_forward = false;
 };
 
-enum class LoadFailureKind { Network, Tls, Http, Blocked };
+// Crashed: the process that drew the page ended (a crash, a kill, or the engine's memory
+// limit); the shell has closed the view.
+enum class LoadFailureKind { Network, Tls, Http, Blocked, Crashed };
 
 // What becomes of a top-level navigation that a tab's page started by itself.
 struct NavigationDecision {
@@ -130,6 +132,12 @@ class ViewObserver {
   virtual void state_changed(std::string_view label, const ViewState& state) = 0;
   virtual void load_failed(std::string_view label, std::string_view url, LoadFailureKind kind,
                            std::string_view message) = 0;
+  // The web process of tab view `label` ended. The shell has already forgotten the view (it
+  // no longer exists for lookups) and closes it; `url` is the address it showed.
+  virtual void view_crashed(std::string_view label, std::string_view url, std::string_view message) = 0;
+  // The main view's web process ended. The shell has already forgotten every tab view and
+  // closes them; the browser's own page loads again right after this call.
+  virtual void tab_views_dropped() = 0;
   // The page asked for a new window (window.open, target="_blank") on `url`.
   virtual void open_request(std::string_view label, std::string_view url) = 0;
   virtual void download(const DownloadInfo& info) = 0;

@@ -24,6 +24,8 @@ std::string_view kind_name(shell::LoadFailureKind kind) {
       return "http";
     case shell::LoadFailureKind::Blocked:
       return "blocked";
+    case shell::LoadFailureKind::Crashed:
+      return "crashed";
   }
   return "network";
 }
@@ -91,6 +93,23 @@ void TabEventRouter::load_failed(std::string_view label, std::string_view url, s
   j["kind"] = kind_name(kind);
   j["message"] = message;
   shell_.emit_event("tab_load_failed", text_of(j));
+}
+
+// The view is gone: the tab forgets it, so that placing the tab again creates a new one. The
+// tab's id is read before the entry that carries it goes.
+void TabEventRouter::view_crashed(std::string_view label, std::string_view url, std::string_view message) {
+  Json j;
+  j["tabId"] = tab_id(label);
+  j["url"] = url;
+  j["kind"] = kind_name(shell::LoadFailureKind::Crashed);
+  j["message"] = message;
+  registry_.erase(label);
+  shell_.emit_event("tab_load_failed", text_of(j));
+}
+
+// The browser page starts again from nothing: no tab keeps a view, none is counted.
+void TabEventRouter::tab_views_dropped() {
+  registry_.drain_locked([](const std::string&) {});
 }
 
 void TabEventRouter::open_request(std::string_view, std::string_view address) {

@@ -177,6 +177,8 @@ class TabEventRouter final : public shell::ViewObserver {
   void state_changed(std::string_view label, const shell::ViewState& state) override;
   void load_failed(std::string_view label, std::string_view url, shell::LoadFailureKind kind,
                    std::string_view message) override;
+  void view_crashed(std::string_view label, std::string_view url, std::string_view message) override;
+  void tab_views_dropped() override;
   void open_request(std::string_view label, std::string_view url) override;
   void download(const shell::DownloadInfo& info) override;
   void permission_request(const shell::PermissionInfo& info) override;

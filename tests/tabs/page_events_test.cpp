@@ -109,6 +109,27 @@ TEST_F(PageEvents, EventsCarryThePagesTabIdAndTheirFields) {
   EXPECT_EQ(got[5].second.dump(), R"({"id":"perm-1","allowed":false})");
 }
 
+TEST_F(PageEvents, AViewWhoseProcessEndedIsForgottenWithItsTabId) {
+  ASSERT_TRUE(sync("tab 7", "https://a.test/", 0, 0, 10, 10).ok());
+  ASSERT_TRUE(sync("tab-8", "https://b.test/", 0, 0, 10, 10).ok());
+  router_.view_crashed(tab_webview_label("tab 7"), "https://a.test/", "The page's process crashed.");
+  auto got = events();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, "tab_load_failed");
+  // The page's own id, not the one the label was made from ("tab_7").
+  EXPECT_EQ(got[0].second.dump(),
+            R"({"tabId":"tab 7","url":"https://a.test/","kind":"crashed","message":"The page's process crashed."})");
+  // The dead view is no longer counted nor remembered; the other tab keeps its entry.
+  EXPECT_FALSE(registry_.url_of(tab_webview_label("tab 7")).has_value());
+  EXPECT_EQ(registry_.url_of(tab_webview_label("tab-8")), "https://b.test/");
+  EXPECT_EQ(get_native_telemetry(registry_).activeWebviews, 1u);
+
+  // The interface itself lost its process: every tab starts again from nothing.
+  router_.tab_views_dropped();
+  EXPECT_EQ(registry_.size(), 0u);
+  EXPECT_EQ(events().size(), 1u) << "nothing to tell a page that is loading again";
+}
+
 TEST(LauncherAddress, TakesWebAddressesAndHostNamesOnly) {
   struct Row {
     const char* in;

@@ -3,7 +3,8 @@
 // (the web context, the window and the main view's policy), bridge.cpp (the asset protocol,
 // page calls and events), tab_views.cpp (tab web views, their navigation policy, state and
 // find), spare_view.cpp (the tab view kept warm for the next tab), downloads.cpp,
-// permissions.cpp and content_filter.cpp.
+// permissions.cpp, content_filter.cpp and web_processes.cpp (memory limits, views whose web
+// process ended).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -100,6 +101,7 @@ class GtkShell final : public Shell {
     bool state_dirty = false;
     ViewState sent;
     bool sent_once = false;
+    bool process_ended = false;  // its web process is gone; the view is being closed
   };
   // Identifies a view in signal handlers: its label, looked up again on every signal.
   struct Hook {
@@ -183,6 +185,12 @@ class GtkShell final : public Shell {
   static gboolean on_main_key(GtkWidget*, GdkEventKey* event, gpointer self_ptr);
   void mark_state(const std::string& label);
   void flush_states();
+
+  // ---- web processes: memory limits, and views whose process ended ----
+  static void limit_network_process_memory();
+  static WebKitWebContext* new_web_context(WebKitWebsiteDataManager* manager);
+  static void on_tab_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data);
+  static void on_main_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self_ptr);
 
   // ---- find in page ----
   void start_find(const std::string& label, const std::string& text, bool backwards, bool case_sensitive,

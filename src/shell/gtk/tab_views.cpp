@@ -60,6 +60,7 @@ void GtkShell::connect_tab_signals(WebKitWebView* view, const std::string& label
   connect(view, "create", &GtkShell::on_tab_create, label);
   connect(view, "permission-request", &GtkShell::on_tab_permission, label);
   connect(view, "key-press-event", &GtkShell::on_tab_key, label);
+  connect(view, "web-process-terminated", &GtkShell::on_tab_process_ended, label);
   for (const char* property :
        {"notify::uri", "notify::title", "notify::estimated-load-progress", "notify::is-loading"}) {
     connect(view, property, &GtkShell::on_tab_notify, label);
@@ -205,7 +206,8 @@ gboolean GtkShell::on_tab_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* ur
   auto* hook = static_cast<Hook*>(data);
   GtkShell* self = hook->shell;
   Child* child = self->child_of(hook->label);
-  if (child == nullptr) return TRUE;
+  // A load cut short by the end of the view's process was reported as that.
+  if (child == nullptr || child->process_ended) return TRUE;
   const std::string failing = uri ? uri : "";
   // Stopped on purpose (a refused navigation, a stop, a download taking over): nothing to say.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||

@@ -6,6 +6,8 @@ void GtkShell::build_context() {
   GString_ data_dir(g_build_filename(g_get_user_data_dir(), "tovren-browser", nullptr));
   GString_ cache_dir(g_build_filename(g_get_user_cache_dir(), "tovren-browser", nullptr));
   cache_dir_ = cache_dir.get();
+  // Before the data manager: it starts the network process with these.
+  limit_network_process_memory();
   GPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr)));
   // A certificate error never loads the page.
@@ -16,7 +18,7 @@ void GtkShell::build_context() {
     webkit_website_data_manager_set_network_proxy_settings(manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
     webkit_network_proxy_settings_free(proxy);
   }
-  context_.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+  context_.reset(new_web_context(manager.get()));
   webkit_web_context_register_uri_scheme(context_.get(), kScheme, &GtkShell::serve_asset, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
@@ -75,6 +77,7 @@ void GtkShell::build_window(const WindowConfig& config) {
   g_signal_connect(main_view_, "load-changed", G_CALLBACK(&GtkShell::on_main_load_changed), this);
   g_signal_connect(main_view_, "create", G_CALLBACK(&GtkShell::on_main_create), this);
   g_signal_connect(main_view_, "key-press-event", G_CALLBACK(&GtkShell::on_main_key), this);
+  g_signal_connect(main_view_, "web-process-terminated", G_CALLBACK(&GtkShell::on_main_process_ended), this);
   gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(main_view_));
   {
     std::lock_guard lock(mu_);

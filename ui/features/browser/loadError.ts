@@ -5,7 +5,7 @@
 
 export interface LoadErrorCard {
   heading: string;
-  /** A sentence shown under the address; empty to show only the engine's own message. */
+  /** A sentence shown under the address, before the native side's own message; may be empty. */
   explanation: string;
   action: string;
   /** True when the button asks the existing view to reload; false when a new view is placed. */
@@ -14,9 +14,7 @@ export interface LoadErrorCard {
 
 const CRASHED: LoadErrorCard = {
   heading: "This page stopped working",
-  explanation:
-    "The process that showed it ended unexpectedly (a crash, too little memory, or it was " +
-    "stopped). Your other tabs are not affected.",
+  explanation: "Your other tabs are not affected.",
   action: "Reload",
   reloadsView: false,
 };

@@ -1,0 +1,385 @@
+// Web processes that end under the browser, on a real screen: the product's GTK shell,
+// dispatcher, command table and event router under Xvfb, with tab pages from a loopback server.
+//
+// A tab's web process killed: the page is told the tab crashed, the dead view is gone, the other
+// tab's page still answers, and placing the tab again brings its page back in a new view. The
+// main view's web process killed: every tab view is closed, the browser's own page is back
+// within a few seconds and its bridge answers, and the secret arena still holds what was stored
+// before.
+#include <httplib.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+using tovren::shell::Shell;
+
+// The browser page stand-in: keeps every event it is sent, in order.
+constexpr const char* kMainPage = R"HTML(<!doctype html><meta charset="utf-8"><title>main</title>
+<body style="margin:0;background:#00aa00"><script>
+window.seen = [];
+for (const name of ["tab_state", "tab_load_failed"]) {
+  window.__TOVREN__.on(name, (data) => window.seen.push([name, data]));
+}
+</script>)HTML";
+
+// What a page keeps to tell its process apart, in MiB.
+constexpr long kTabMarkMb = 200;
+constexpr long kMainMarkMb = 400;
+
+int failures = 0;
+
+void check(bool ok, const std::string& what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+  std::fflush(stdout);
+  if (!ok) ++failures;
+}
+
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 15s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+// ---- the process tree: this test is the browser's UI process ----
+
+std::set<int> web_processes() {
+  std::map<int, std::vector<int>> children;
+  std::map<int, std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto open = text.find('(');
+    auto close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > text.size()) continue;
+    const int pid = std::atoi(name.c_str());
+    names[pid] = text.substr(open + 1, close - open - 1);
+    children[std::atoi(text.c_str() + close + 4)].push_back(pid);
+  }
+  std::set<int> out;
+  std::vector<int> todo{static_cast<int>(getpid())};
+  while (!todo.empty()) {
+    const int p = todo.back();
+    todo.pop_back();
+    if (names[p].starts_with("WebKitWebProces")) out.insert(p);
+    for (int c : children[p]) todo.push_back(c);
+  }
+  return out;
+}
+
+long resident_mb(int pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// The one web process holding more than `mb` MiB, if exactly one does. Views share no
+// process, and the engine gives no view's process id: a page marks its own process by
+// keeping a large block of memory, which none of the others come near.
+std::optional<int> process_holding(long mb) {
+  std::optional<int> found;
+  for (int p : web_processes()) {
+    if (resident_mb(p) <= mb) continue;
+    if (found) return std::nullopt;
+    found = p;
+  }
+  return found;
+}
+
+// ---- the window ----
+
+template <typename F>
+auto on_ui(Shell& shell, F f) -> decltype(f()) {
+  std::promise<decltype(f())> done;
+  shell.post([&] { done.set_value(f()); });
+  return done.get_future().get();
+}
+
+GtkWidget* overlay() {
+  GList* tops = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* l = tops; l != nullptr; l = l->next) {
+    auto* w = GTK_WIDGET(l->data);
+    if (GTK_IS_BIN(w) && GTK_IS_OVERLAY(gtk_bin_get_child(GTK_BIN(w)))) found = gtk_bin_get_child(GTK_BIN(w));
+  }
+  g_list_free(tops);
+  return found;
+}
+
+WebKitWebView* main_view() {
+  GtkWidget* o = overlay();
+  return o ? WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(o))) : nullptr;
+}
+
+std::vector<WebKitWebView*> tab_views() {
+  std::vector<WebKitWebView*> out;
+  GtkWidget* o = overlay();
+  if (o == nullptr) return out;
+  GtkWidget* main = gtk_bin_get_child(GTK_BIN(o));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(o));
+  for (GList* l = children; l != nullptr; l = l->next) {
+    if (l->data != main && WEBKIT_IS_WEB_VIEW(l->data)) out.push_back(WEBKIT_WEB_VIEW(l->data));
+  }
+  g_list_free(children);
+  return out;
+}
+
+// Runs `script` in the view `find` picks on the UI thread; its value as JSON text ("null" when
+// there is no such view or no answer within 10 s).
+std::string eval(Shell& shell, std::function<WebKitWebView*()> find, const std::string& script) {
+  auto done = std::make_shared<std::promise<std::string>>();
+  auto fut = done->get_future();
+  shell.post([find, script, done] {
+    WebKitWebView* v = find();
+    if (v == nullptr) {
+      done->set_value("null");
+      return;
+    }
+    webkit_web_view_evaluate_javascript(
+        v, script.c_str(), -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<std::promise<std::string>>> p(
+              static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          std::string out = "null";
+          if (value != nullptr) {
+            char* json = jsc_value_to_json(value, 0);
+            if (json != nullptr) out = json;
+            g_free(json);
+            g_object_unref(value);
+          }
+          (*p)->set_value(out);
+        },
+        new std::shared_ptr<std::promise<std::string>>(done));
+  });
+  if (fut.wait_for(10s) != std::future_status::ready) return "null";
+  return fut.get();
+}
+
+// The tab view whose page has this title (views are found by what they show, not by order).
+std::function<WebKitWebView*()> view_titled(const std::string& title) {
+  return [title] {
+    for (WebKitWebView* v : tab_views()) {
+      const char* t = webkit_web_view_get_title(v);
+      if (t != nullptr && title == t) return v;
+    }
+    return static_cast<WebKitWebView*>(nullptr);
+  };
+}
+
+struct Driver {
+  Shell& shell;
+  tovren::shell::CallHandler handler;
+  int port;
+
+  std::string page(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+  tovren::Result<std::string> call(const std::string& command, const Json& args) {
+    std::promise<tovren::Result<std::string>> answer;
+    auto fut = answer.get_future();
+    shell.post([&] {
+      handler(command, {args.dump(), false},
+              [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
+    });
+    if (fut.wait_for(20s) != std::future_status::ready) return tovren::Error{"no answer"};
+    return fut.get();
+  }
+
+  void place(const std::string& tab, const std::string& url) {
+    Json bounds = {{"tabId", tab}, {"url", url},    {"x", 40},        {"y", 60},
+                   {"width", 800}, {"height", 500}, {"visible", true}};
+    auto r = call("sync_tab_webview", {{"bounds", bounds}});
+    check(r.ok(), "sync_tab_webview " + tab + " " + url + (r.ok() ? "" : " (" + r.error() + ")"));
+  }
+
+  std::uint64_t active_webviews() {
+    auto r = call("get_native_telemetry", Json::object());
+    return r.ok() ? Json::parse(*r, nullptr, false).value("activeWebviews", std::uint64_t{999}) : 999;
+  }
+
+  Json events() { return Json::parse(eval(shell, main_view, "window.seen || null"), nullptr, false); }
+
+  std::optional<Json> wait_event(const std::string& name, const std::function<bool(const Json&)>& pred,
+                                 std::chrono::milliseconds limit = 15s) {
+    std::optional<Json> found;
+    wait_until(
+        [&] {
+          Json all = events();
+          if (!all.is_array()) return false;
+          for (const auto& e : all) {
+            if (e.is_array() && e.size() == 2 && e[0] == name && pred(e[1])) found = e[1];
+          }
+          return found.has_value();
+        },
+        limit);
+    return found;
+  }
+
+  bool loaded(const std::string& tab, const std::string& title) {
+    return wait_event("tab_state",
+                      [&](const Json& e) {
+                        return e.value("tabId", "") == tab && e.value("title", "") == title &&
+                               !e.value("isLoading", true);
+                      })
+        .has_value();
+  }
+};
+
+void scenario(Driver& d) {
+  if (!wait_until([&] { return d.events().is_array(); }, 30s)) {
+    check(false, "the main page loads and listens");
+    return;
+  }
+  // Tab one's page keeps 200 MiB; later the main page keeps 400 MiB.
+  d.place("tab-1", d.page("/one"));
+  check(d.loaded("tab-1", "one"), "the first tab's page loads");
+  d.place("tab-2", d.page("/two"));
+  check(d.loaded("tab-2", "two"), "the second tab's page loads");
+  std::optional<int> first;
+  wait_until([&] { return (first = process_holding(kTabMarkMb)).has_value(); });
+  check(first.has_value(), "the first tab's web process is found");
+  if (!first) return;
+  std::set<int> others = web_processes();
+  others.erase(*first);
+
+  // 1. The first tab's web process is killed.
+  ::kill(*first, SIGKILL);
+  auto crashed = d.wait_event("tab_load_failed", [](const Json& e) { return e.value("kind", "") == "crashed"; });
+  check(crashed.has_value() && crashed->value("tabId", "") == "tab-1" && crashed->value("url", "") == d.page("/one"),
+        "the page is told that tab-1 crashed, with its address: " + (crashed ? crashed->dump() : "nothing"));
+  check(wait_until([&] { return on_ui(d.shell, [] { return tab_views().size(); }) == 1; }),
+        "the dead view is closed, the other one stays");
+  check(d.active_webviews() == 1, "only the living view is counted");
+  check(eval(d.shell, view_titled("two"), "document.title + ' ' + (1 + 1)") == "\"two 2\"",
+        "the other tab's page still answers");
+  {
+    const std::set<int> now = web_processes();
+    bool all = true;
+    for (int p : others) all = all && now.contains(p);
+    check(all, "every other web process lives on");
+  }
+  {
+    int failed = 0;
+    for (const auto& e : d.events()) failed += e.is_array() && e.size() == 2 && e[0] == "tab_load_failed";
+    check(failed == 1, "nothing is said about the other tab");
+  }
+
+  // 2. Reload: placing the tab again creates a new view on the same address.
+  d.place("tab-1", d.page("/one"));
+  check(wait_until([&] { return eval(d.shell, view_titled("one"), "document.title") == "\"one\""; }),
+        "placing the crashed tab again brings its page back");
+  check(on_ui(d.shell, [] { return tab_views().size(); }) == 2 && d.active_webviews() == 2,
+        "in a new view beside the other tab's");
+
+  // 3. The main view's web process is killed; the arena must outlive it.
+  auto stored = d.call("lock_secret_in_ram", {{"key", "crash-test"}, {"value", "still here"}});
+  check(stored.ok(), "a secret is stored in the arena");
+  eval(d.shell, main_view, "window.mark = new Uint8Array(" + std::to_string(kMainMarkMb) + " << 20).fill(1); 0");
+  std::optional<int> main_process;
+  wait_until([&] { return (main_process = process_holding(kMainMarkMb)).has_value(); });
+  check(main_process.has_value(), "the main view's web process is found");
+  if (!main_process) return;
+  const auto killed_at = std::chrono::steady_clock::now();
+  ::kill(*main_process, SIGKILL);
+  const bool back = wait_until(
+      [&] {
+        auto seen = d.events();
+        return seen.is_array() && seen.empty() && on_ui(d.shell, [] {
+                 const char* uri = webkit_web_view_get_uri(main_view());
+                 return uri != nullptr && std::string(uri) == "tovren://app/";
+               });
+      },
+      10s);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed_at);
+  check(back && took < 5s, "the browser's own page is back in " + std::to_string(took.count()) + " ms");
+  check(on_ui(d.shell, [] { return tab_views().size(); }) == 0, "no tab view is left over the window");
+  check(d.active_webviews() == 0, "and none is counted");
+  eval(d.shell, main_view,
+       "window.__TOVREN__.invoke('read_locked_secret', {key: 'crash-test'})"
+       ".then((v) => { window.secret = v; }, (e) => { window.secret = 'error: ' + e; }); 0");
+  std::string secret;
+  wait_until([&] { return (secret = eval(d.shell, main_view, "window.secret || null")) != "null"; }, 10s);
+  check(secret == "\"still here\"", "the new page reads the stored secret through the bridge: " + secret);
+
+  // 4. Tabs work again from nothing.
+  d.place("tab-3", d.page("/two"));
+  check(d.loaded("tab-3", "two"), "a tab placed after that loads its page");
+}
+
+}  // namespace
+
+int main() {
+  char home_template[] = "/tmp/tovren-crash-e2e-XXXXXX";
+  const char* home = mkdtemp(home_template);
+  if (home == nullptr) return 2;
+  const std::string h = home;
+  setenv("HOME", home, 1);
+  setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+
+  httplib::Server server;
+  auto html = [](const std::string& body) {
+    return [body](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/html"); };
+  };
+  server.Get("/one", html("<!doctype html><title>one</title><p>one<script>window.mark = new Uint8Array(" +
+                          std::to_string(kTabMarkMb) + " << 20).fill(1);</script>"));
+  server.Get("/two", html("<!doctype html><title>two</title><p>two"));
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread server_thread([&] { server.listen_after_bind(); });
+
+  auto assets = [](std::string_view path) -> std::optional<tovren::shell::ServedFile> {
+    if (path == "/" || path == "/index.html") return tovren::shell::ServedFile{kMainPage, "text/html"};
+    return std::nullopt;
+  };
+  tovren::shell::WindowConfig config;
+
+  std::thread driver;
+  (void)tovren::app::run([&](const auto& attach) {
+    return tovren::shell::run_gtk_shell(config, assets, [&](Shell& shell) {
+      auto handler = attach(shell);
+      driver = std::thread([&shell, handler, port, h] {
+        Driver d{shell, handler, port};
+        scenario(d);
+        std::filesystem::remove_all(h);
+        std::printf("%s (%d failed)\n", failures == 0 ? "PASSED" : "FAILED", failures);
+        std::fflush(stdout);
+        std::_Exit(failures == 0 ? 0 : 1);
+      });
+      return handler;
+    });
+  });
+  return 3;
+}
