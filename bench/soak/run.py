@@ -1,0 +1,380 @@
+#!/usr/bin/env python3
+"""Long-session soak of the real browser: hundreds of tabs opened, navigated and closed.
+
+  bench/soak/run.py [BUILD_DIR] [--cycles 500] [--display :NN]
+
+Runs build/bin/tovren-browser under its own Xvfb and drives it through the browser page with
+the keyboard, the way a person would: a new tab (Alt+T), an address typed into the address
+field, a second address typed once the first page has loaded, the tab closed (Alt+W). The
+pages come from a loopback server: about 300 KB each of markup, four images and two scripts
+that build a few thousand nodes, keep timers and closures alive and report back once loaded,
+so every step waits for the page itself instead of a fixed delay.
+
+Reported at the start, after 10, 100, 250 and the last cycle: the whole process tree's PSS,
+the number of live web processes and the main process's open file descriptors, each with the
+load average; then PSS after the last cycle against the figure after the first 10 (goal: within
+5 %), web processes left beyond the start's (goal: none) and descriptor growth (goal: none).
+"""
+import argparse
+import http.server
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+CHECKPOINTS = (10, 100, 250, 500)
+WEB_PROCESS = "WebKitWebProces"  # /proc/PID/comm keeps 15 characters
+
+
+# ---- the pages -------------------------------------------------------------------------------
+
+
+def png(width, height, seed):
+    """An RGB PNG of noise: it does not compress, so each image costs its full size."""
+    rng = random.Random(seed)
+    rows = b"".join(b"\0" + rng.randbytes(width * 3) for _ in range(height))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 1))
+            + chunk(b"IEND", b""))
+
+
+def script(name, seed):
+    """About 60 KB of script: a data table it parses, nodes it builds, a timer and listeners."""
+    rng = random.Random(seed)
+    table = ",".join(str(rng.randint(0, 1 << 30)) for _ in range(5500))
+    return f"""// {name}
+(function () {{
+  var table = [{table}];
+  var list = document.createElement("ul");
+  for (var i = 0; i < 1500; i++) {{
+    var li = document.createElement("li");
+    li.textContent = "{name} row " + i + " " + table[i % table.length].toString(36);
+    li.addEventListener("mouseover", function () {{ this.style.color = "red"; }});
+    list.appendChild(li);
+  }}
+  document.body.appendChild(list);
+  var kept = table.map(function (n) {{ return {{ n: n, s: String(n) }}; }});
+  window["{name}"] = setInterval(function () {{ kept.push(kept.shift()); }}, 250);
+}})();
+""".encode()
+
+
+def page(title, images, scripts):
+    text = " ".join(f"Paragraph text {i} of {title} about nothing in particular." for i in range(600))
+    imgs = "".join(f'<img src="/assets/{name}" width="256" height="128" alt="">' for name in images)
+    tags = "".join(f'<script src="/assets/{name}"></script>' for name in scripts)
+    return f"""<!doctype html><meta charset="utf-8"><title>{title}</title>
+<body style="font:14px sans-serif"><h1>{title}</h1>{imgs}<p>{text}</p>{tags}
+<script>addEventListener("load", function () {{
+  fetch("/loaded?" + location.pathname.slice(1), {{cache: "no-store"}});
+}});</script></body>""".encode()
+
+
+def build_site():
+    assets = {}
+    for i in range(8):
+        assets[f"img{i}.png"] = (png(256, 64, i), "image/png")
+    for i in range(4):
+        assets[f"s{i}.js"] = (script(f"soak{i}", 100 + i), "text/javascript")
+    pages = {
+        "a": page("Soak page A", ["img0.png", "img1.png", "img2.png", "img3.png"], ["s0.js", "s1.js"]),
+        "b": page("Soak page B", ["img4.png", "img5.png", "img6.png", "img7.png"], ["s2.js", "s3.js"]),
+    }
+    return assets, pages
+
+
+class Site:
+    def __init__(self):
+        self.assets, self.pages = build_site()
+        self.loaded = set()
+        self.cond = threading.Condition()
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                path, _, query = self.path.partition("?")
+                if path == "/loaded":
+                    with site.cond:
+                        site.loaded.add(query)
+                        site.cond.notify_all()
+                    return self.send(b"", "text/plain")
+                if path.startswith("/assets/") and path[8:] in site.assets:
+                    body, kind = site.assets[path[8:]]
+                    return self.send(body, kind, "max-age=3600")
+                # /<page>/<cycle>: each cycle's address is new, its images and scripts are not.
+                parts = path.strip("/").split("/")
+                if len(parts) == 2 and parts[0] in site.pages:
+                    return self.send(site.pages[parts[0]], "text/html; charset=utf-8")
+                self.send_error(404)
+
+            def send(self, body, kind, cache="no-store"):
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", cache)
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        # A bare IP address would be rated suspicious by the address field: use the name.
+        self.origin = f"http://localhost:{self.server.server_port}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def page_size(self, name):
+        return len(self.pages[name]) + sum(
+            len(self.assets[n][0]) for n in self.assets if f"/assets/{n}".encode() in self.pages[name])
+
+    def wait_loaded(self, key, limit):
+        deadline = time.time() + limit
+        with self.cond:
+            while key not in self.loaded:
+                left = deadline - time.time()
+                if left <= 0:
+                    return False
+                self.cond.wait(left)
+            self.loaded.discard(key)
+        return True
+
+
+# ---- the process tree ------------------------------------------------------------------------
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(children.get(p, []))
+    return out
+
+
+def comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def measure(pid):
+    pss = 0
+    tree = descendants(pid)
+    for p in tree:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+        except OSError:
+            pass
+    web = sum(1 for p in tree if comm(p) == WEB_PROCESS)
+    try:
+        fds = len(os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        fds = -1
+    return {"pss": pss / 1024, "web": web, "fds": fds, "load": os.getloadavg()}
+
+
+# ---- driving the window ----------------------------------------------------------------------
+
+
+class Desktop:
+    def __init__(self, env):
+        self.env = env
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout
+
+    def key(self, *keys, pause=0.15):
+        self.xdo("key", "--clearmodifiers", *keys)
+        time.sleep(pause)
+
+    def type(self, text):
+        self.xdo("type", "--delay", "4", text)
+
+    def rendered(self, win, limit=60):
+        """Waits until the window shows more than a plain background (the browser page drew)."""
+        deadline = time.time() + limit
+        while time.time() < deadline:
+            shot = subprocess.run(["import", "-window", win, "ppm:-"], env=self.env, capture_output=True).stdout
+            if len(set(shot[-600000::997])) > 8:
+                return True
+            time.sleep(0.5)
+        return False
+
+    def window(self, limit=60):
+        deadline = time.time() + limit
+        while time.time() < deadline:
+            win = self.xdo("search", "--name", "^Tovren Browser$").split()
+            if win:
+                return win[0]
+            time.sleep(0.3)
+        return None
+
+
+def start_xvfb(display):
+    if display:
+        proc = subprocess.Popen(["Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1)
+        return proc, display
+    read, write = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten",
+                             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    return proc, ":" + number.decode().strip()
+
+
+def settle_and_measure(pid, baseline_web, limit=15.0):
+    """Waits (up to `limit` s) for closed tabs' web processes to end, then measures."""
+    deadline = time.time() + limit
+    while time.time() < deadline:
+        if measure(pid)["web"] <= baseline_web:
+            break
+        time.sleep(0.5)
+    time.sleep(2.0)
+    return measure(pid)
+
+
+def report(label, m):
+    l1, l5, _ = m["load"]
+    print(f"{label:>14}: pss {m['pss']:7.1f} MiB  web processes {m['web']:2d}  fds {m['fds']:4d}  "
+          f"(load {l1:.2f} {l5:.2f})", flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", nargs="?", default=os.path.join(os.path.dirname(__file__), "../../build"))
+    ap.add_argument("--cycles", type=int, default=500)
+    ap.add_argument("--display", default="")
+    ap.add_argument("--no-build", action="store_true")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    if not args.no_build:
+        subprocess.run(["cmake", "--build", build, "--target", "tovren-browser"], check=True,
+                       stdout=subprocess.DEVNULL)
+    checkpoints = sorted({c for c in CHECKPOINTS if c < args.cycles} | {args.cycles})
+
+    site = Site()
+    print(f"pages: A {site.page_size('a') // 1024} KB, B {site.page_size('b') // 1024} KB "
+          f"(markup, 4 images, 2 scripts each)", flush=True)
+    xvfb, display = start_xvfb(args.display)
+    home = tempfile.mkdtemp(prefix="tovren-soak-")
+    env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=f"{home}/data",
+               XDG_CACHE_HOME=f"{home}/cache", XDG_CONFIG_HOME=f"{home}/config",
+               XDG_RUNTIME_DIR=f"{home}/run", NO_AT_BRIDGE="1", no_proxy="*", NO_PROXY="*")
+    os.makedirs(f"{home}/run", mode=0o700)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    desk = Desktop(env)
+    browser = subprocess.Popen([os.path.join(build, "bin/tovren-browser")], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    failures = 0
+    figures = {}
+    try:
+        win = desk.window()
+        if not win:
+            print("the browser window did not appear", file=sys.stderr)
+            return 1
+        if not desk.rendered(win):
+            print("the browser page did not draw", file=sys.stderr)
+            return 1
+        time.sleep(2)
+        # Keys go to the window under the pointer (no window manager): keep the pointer on the
+        # browser page's toolbar, away from the tab views, and switch ghost mode off once.
+        desk.xdo("mousemove", "--window", win, "690", "300", "click", "1")
+        time.sleep(0.3)
+        desk.key("ctrl+k", pause=0.5)
+        desk.type("Toggle Ghost Air-Gap Default")
+        desk.key("Return", pause=0.8)
+        desk.xdo("mousemove", "--window", win, "1200", "20")
+
+        # Tabs must open as web views: stop at once when the first page never loads.
+        desk.key("alt+t")
+        desk.key("ctrl+l", pause=0.1)
+        desk.type(f"{site.origin}/a/0")
+        desk.key("Return", pause=0.05)
+        if not site.wait_loaded("a/0", 60):
+            print("a typed address did not load in a web view (ghost mode still on?)", file=sys.stderr)
+            return 1
+        desk.key("alt+w")
+
+        figures[0] = settle_and_measure(browser.pid, 1 << 30)
+        report("start", figures[0])  # after one warm-up tab
+        baseline_web = figures[0]["web"]
+        started = time.time()
+        for cycle in range(1, args.cycles + 1):
+            desk.key("alt+t")
+            for name in ("a", "b"):
+                desk.key("ctrl+l", pause=0.1)
+                desk.type(f"{site.origin}/{name}/{cycle}")
+                desk.key("Return", pause=0.05)
+                if not site.wait_loaded(f"{name}/{cycle}", 30):
+                    failures += 1
+                    print(f"cycle {cycle}: page {name} did not report being loaded", flush=True)
+            desk.key("alt+w")
+            if browser.poll() is not None:
+                print(f"the browser ended during cycle {cycle}", file=sys.stderr)
+                return 1
+            if cycle in checkpoints:
+                figures[cycle] = settle_and_measure(browser.pid, baseline_web)
+                report(f"after {cycle}", figures[cycle])
+                print(f"{'':>14}  ({(time.time() - started) / cycle:.2f} s per cycle)", flush=True)
+    finally:
+        browser.terminate()
+        try:
+            browser.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            browser.kill()
+        xvfb.terminate()
+        site.server.shutdown()
+        shutil.rmtree(home, ignore_errors=True)
+
+    last = args.cycles
+    base = figures.get(10, figures[0]) if last > 10 else figures[0]
+    end = figures[last]
+    ratio = end["pss"] / base["pss"]
+    l1, l5, _ = end["load"]
+    print(f"PSS after {last} cycles against after 10: {end['pss']:.1f} / {base['pss']:.1f} MiB = "
+          f"ratio {ratio:.3f} (goal <= 1.05)")
+    print(f"web processes: {end['web']} at the end, {figures[0]['web']} at the start (goal: no more)")
+    print(f"main-process descriptors: {end['fds']} at the end, {base['fds']} after 10, "
+          f"{figures[0]['fds']} at the start (goal: no growth)")
+    print(f"pages that did not report being loaded: {failures}; load average at the end {l1:.2f} {l5:.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
