@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the native unit suites with a sanitizer, in a build folder of its own, and runs them.
 #
-#   scripts/sanitize.sh address   AddressSanitizer + UndefinedBehaviorSanitizer, every native
-#                                 unit suite (the desktop suites need a real display and stay out);
-#                                 build-asan/. Part of the test command.
+#   scripts/sanitize.sh address [SUITE...]
+#                                 AddressSanitizer + UndefinedBehaviorSanitizer, every native
+#                                 unit suite (the desktop suites need a real display and stay out)
+#                                 or only the suites named; build-asan/. Part of the test command.
 #   scripts/sanitize.sh thread    ThreadSanitizer, the suites that run code on several threads:
 #                                 dispatcher and worker pool, HTTP client, arena, shield counters,
 #                                 tabs; build-tsan/.
@@ -12,7 +13,9 @@
 # the main build. Any sanitizer report fails the run.
 set -euo pipefail
 
-kind="${1:?usage: scripts/sanitize.sh address|thread}"
+kind="${1:?usage: scripts/sanitize.sh address|thread [SUITE...]}"
+shift
+only=" $* "
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 case "$kind" in
   address)
@@ -33,7 +36,7 @@ case "$kind" in
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     ;;
   *)
-    echo "usage: scripts/sanitize.sh address|thread" >&2
+    echo "usage: scripts/sanitize.sh address|thread [SUITE...]" >&2
     exit 2
     ;;
 esac
@@ -60,9 +63,14 @@ for s in "${suites[@]}"; do
   name="${s%% *}"
   if [ -n "$exclude" ] && [[ "$name" =~ $exclude ]]; then continue; fi
   if [ -n "$include" ] && ! [[ "$name" =~ $include ]]; then continue; fi
+  if [ "$only" != "  " ] && [[ "$only" != *" $name "* ]]; then continue; fi
   names+=("$name")
   targets+=("${s##* }")
 done
+if [ "${#names[@]}" -eq 0 ]; then
+  echo "no unit suite matches:$only" >&2
+  exit 2
+fi
 cmake --build "$build" -j"${TOVREN_JOBS:-2}" --target "${targets[@]}"
 
 ctest --test-dir "$build" --output-on-failure -j"${TOVREN_JOBS:-2}" --timeout 900 \

@@ -52,6 +52,11 @@ TEST(VolatileSecretArena, FreshArenaReportsEmptyStatus) {
 }
 
 TEST(VolatileSecretArena, PinnedFlagMatchesLockedMemoryAndIsReleasedOnDestruction) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer replaces mlock with a call that locks nothing and reports success, so the
+  // process's locked memory cannot move in such a build.
+  GTEST_SKIP() << "mlock locks nothing under AddressSanitizer";
+#endif
   const long before = locked_kib();
   auto arena = std::make_unique<VolatileSecretArena>();
   const bool pinned = arena->status()->pinnedNonPageable;
