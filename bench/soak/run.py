@@ -228,7 +228,7 @@ class Desktop:
             time.sleep(0.5)
         return False
 
-    def window(self, limit=60):
+    def window(self, limit=120):
         deadline = time.time() + limit
         while time.time() < deadline:
             win = self.xdo("search", "--name", "^Tovren Browser$").split()
