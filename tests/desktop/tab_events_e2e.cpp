@@ -449,6 +449,99 @@ void scenario(Driver& d) {
   std::this_thread::sleep_for(800ms);
   check(d.tab_eval("location.pathname") == "\"/listen\"", "a tab page cannot navigate to tovren://app/");
 
+  // 11. A running download cancelled by the page: nothing stays in the download folder.
+  d.open_tab("tab-5", d.page("/slow"));
+  auto running = d.wait_event("download", [&](const Json& e) {
+    return e.value("fileName", "") == "slow.bin" && e.value("state", "") == "running" && !e.value("path", "").empty();
+  });
+  check(running.has_value(), "a slow attachment is running");
+  if (running) {
+    check(d.call("cancel_download", {{"id", running->value("id", "")}}).ok(), "cancel_download answers");
+    auto cancelled = d.wait_event("download", [&](const Json& e) {
+      return e.value("id", "") == running->value("id", "") && e.value("state", "") == "cancelled";
+    });
+    check(cancelled.has_value(), "the download reports cancelled");
+    bool left = false;
+    for (const auto& entry : std::filesystem::directory_iterator(d.downloads)) {
+      left = left || entry.path().filename().string().find("slow") != std::string::npos;
+    }
+    check(!left, "no file of the cancelled download is left (neither the name nor its part)");
+  }
+
+  // 12. A permission the user allows through the answer command reaches the engine as allowed.
+  d.open_tab("tab-6", d.page("/geo"));
+  auto ask = d.wait_event("permission_request", [&](const Json& e) { return e.value("tabId", "") == "tab-6"; });
+  check(ask.has_value(), "the second geolocation request reaches the page");
+  if (ask) {
+    check(d.call("answer_permission_request", {{"id", ask->value("id", "")}, {"allow", true}}).ok(),
+          "answer_permission_request answers");
+    auto allowed = d.wait_event("permission_settled", [&](const Json& e) {
+      return e.value("id", "") == ask->value("id", "") && e.value("allowed", false);
+    });
+    check(allowed.has_value(), "it is settled as allowed");
+    // Without a location service the position may still fail, but never as denied (code 1).
+    std::string title;
+    wait_until([&] {
+      title = d.tab_eval("document.title");
+      return title != "\"asking\"";
+    });
+    check(title != "\"asking\"" && title != "\"denied:1\"", "the page is not denied (" + title + ")");
+  }
+
+  // 13. Find in page: match counts, the next match, clear; and zoom of the tab's page.
+  d.open_tab("tab-7", d.page("/words"));
+  d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/words")) && !e.value("isLoading", true); });
+  auto find = [&](const std::string& text, bool backwards, bool case_sensitive) {
+    auto r = d.call("find_in_tab_webview",
+                    {{"tabId", "tab-7"}, {"text", text}, {"backwards", backwards}, {"caseSensitive", case_sensitive}});
+    return r.ok() ? *r : "error: " + r.error();
+  };
+  check(find("apple", false, false) == "3", "three matches of apple");
+  check(find("APPLE", false, false) == "3", "case-insensitive by default");
+  check(find("APPLE", false, true) == "1", "one match of APPLE with case");
+  check(find("plum", false, false) == "0", "no match of plum");
+  check(find("apple", false, false) == "3" && find("apple", false, false) == "3", "next keeps the count");
+  check(find("apple", true, false) == "3", "going back keeps the count");
+  {
+    auto none = d.call("find_in_tab_webview",
+                       {{"tabId", "tab-none"}, {"text", "apple"}, {"backwards", false}, {"caseSensitive", false}});
+    check(none.ok() && *none == "0", "an unknown tab has no matches");
+  }
+  check(d.call("clear_find_tab_webview", {{"tabId", "tab-7"}}).ok(), "clear_find_tab_webview answers");
+
+  const std::string width = d.tab_eval("innerWidth");
+  check(d.call("zoom_tab_webview", {{"tabId", "tab-7"}, {"level", 2}}).ok(), "zoom_tab_webview answers");
+  check(wait_until([&] { return std::atoi(d.tab_eval("innerWidth").c_str()) * 2 == std::atoi(width.c_str()); }, 5s),
+        "at 200 % the page is half as wide in its own pixels (" + width + " -> " + d.tab_eval("innerWidth") + ")");
+  d.call("zoom_tab_webview", {{"tabId", "tab-7"}, {"level", 1}});
+  check(wait_until([&] { return d.tab_eval("innerWidth") == width; }, 5s), "back at 100 %");
+
+  // 14. The browser page's own downloads (exports it makes itself, handed to the engine as data:
+  // addresses, as its text download helper does) land in the download folder too, with no tab.
+  const std::pair<const char*, const char*> exports[] = {
+      {"SKILL.md", "'data:text/markdown;charset=utf-8,' + encodeURIComponent('# Skill\\n')"},
+      {"export.txt", "'data:text/plain,exported'"},
+  };
+  for (const auto& [name, href] : exports) {
+    d.mark();
+    eval(d.shell, main_view,
+         std::string("(async () => { const a = document.createElement('a'); a.href = ") + href + "; a.download = '" +
+             name + "'; document.body.appendChild(a); a.click(); })(); 0");
+    auto saved = d.wait_event("download", [&](const Json& e) {
+      return e.value("fileName", "") == name && e.value("state", "") == "finished";
+    });
+    if (!saved) {
+      for (const auto& e : d.events()) {
+        if (e.is_array() && e.size() == 2 && e[0] == "download") std::printf("     %s\n", e[1].dump().c_str());
+      }
+    }
+    check(saved.has_value() && saved->value("tabId", "x").empty(), std::string("the page's own ") + name + " is saved");
+    std::ifstream in(d.downloads + "/" + name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    check(bytes == (std::string_view(name) == "SKILL.md" ? "# Skill\n" : "exported"),
+          std::string(name) + " holds the page's bytes (" + bytes + ")");
+  }
+
   // 10. The main view stays on the browser's own pages; a web address opens as a tab instead.
   // The start page comes back as a new document: its events start afresh.
   d.since = 0;
@@ -504,6 +597,17 @@ for (const name of ["tab_state", "open_request", "download"]) {
   try { window.__TOVREN__.on(name, () => { window.got++; }); } catch (e) {}
 }
 </script>)"));
+  server.Get("/words", html("<!doctype html><title>words</title><p>apple APPLE, pear-less Apple</p>"));
+  // 20 MB in small pieces, slowly: still running when the page cancels it.
+  server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Disposition", "attachment; filename=\"slow.bin\"");
+    res.set_content_provider(
+        20 << 20, "application/octet-stream", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          const std::string piece(16 << 10, 'x');
+          std::this_thread::sleep_for(50ms);
+          return sink.write(piece.data(), std::min<std::size_t>(piece.size(), (20 << 20) - offset));
+        });
+  });
   server.Get("/file", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Content-Disposition", "attachment; filename=\"report.txt\"");
     res.set_content(std::string("exact\0bytes\n", 12), "text/plain");
@@ -529,7 +633,7 @@ for (const name of ["tab_state", "open_request", "download"]) {
   tovren::shell::WindowConfig config;
   config.download_dir = downloads;
   config.proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
-  config.permission_timeout_ms = 1500;
+  config.permission_timeout_ms = 4000;
   config.open_at_start = {"http://127.0.0.1:" + std::to_string(port) + "/first?a",
                           "http://127.0.0.1:" + std::to_string(port) + "/first?b"};
   config.blocked_hosts.assign(tovren::network_shield::TRACKER_HOSTS.begin(),

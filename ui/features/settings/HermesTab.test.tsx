@@ -8,25 +8,23 @@ describe("skill export", () => {
   afterEach(() => vi.restoreAllMocks());
 
   it('downloads "<slug>-SKILL.md" as markdown with the writer\'s text', async () => {
-    const blobs: Blob[] = [];
-    vi.spyOn(URL, "createObjectURL").mockImplementation((b) => {
-      blobs.push(b as Blob);
-      return "blob:skill";
-    });
-    const names: string[] = [];
+    const links: { name: string; href: string }[] = [];
     vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (
       this: HTMLAnchorElement,
     ) {
-      names.push(this.download);
+      links.push({ name: this.download, href: this.href });
     });
     const r = render(<HermesTab />);
     const exportButton = [...r.container.querySelectorAll("button")].find(
       (b) => b.textContent === "Export domain-zero-trust-audit/SKILL.md",
     );
     click(exportButton);
-    expect(names).toEqual(["domain-zero-trust-audit-SKILL.md"]);
-    expect(blobs[0]?.type).toBe("text/markdown;charset=utf-8;");
-    expect(await blobs[0]?.text()).toMatch(/^---\nname: domain-zero-trust-audit\n/);
+    expect(links.map((l) => l.name)).toEqual(["domain-zero-trust-audit-SKILL.md"]);
+    const href = links[0]?.href ?? "";
+    expect(href.startsWith("data:text/markdown;charset=utf-8,")).toBe(true);
+    expect(decodeURIComponent(href.slice(href.indexOf(",") + 1))).toMatch(
+      /^---\nname: domain-zero-trust-audit\n/,
+    );
     r.unmount();
   });
 

@@ -16,15 +16,17 @@ export function writeStored(key: string, value: unknown): void {
   }
 }
 
-/** Starts a download of a text file built in the page. */
+/**
+ * Starts a download of a text file built in the page. A data: address, not a blob: one: the
+ * desktop engine drops the download name of a blob: address made by the browser's own pages and
+ * saves nothing.
+ */
 export function downloadText(fileName: string, text: string, type: string): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
   const a = document.createElement("a");
-  a.href = url;
+  a.href = "data:" + type.replace(/;+$/, "") + "," + encodeURIComponent(text);
   a.download = fileName;
   a.rel = "noopener";
   document.body.appendChild(a);
   a.click();
   a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
