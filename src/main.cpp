@@ -27,9 +27,23 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   std::vector<std::string> addresses;
+  tovren::net::ServiceEndpoints endpoints;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+#ifdef TOVREN_SERVICE_OPTION
+    // Test builds only: "--service NAME=ORIGIN" points an outside service at a loopback
+    // fixture server. The browser itself has no such option.
+    if (!options_done && arg == "--service" && i + 1 < argc) {
+      const std::string service = argv[++i];
+      const auto eq = service.find('=');
+      if (eq == std::string::npos || !endpoints.set(service.substr(0, eq), service.substr(eq + 1))) {
+        std::fprintf(stderr, "tovren-browser: unknown service or bad form: %s\n", service.c_str());
+        return 2;
+      }
+      continue;
+    }
+#endif
     if (!options_done && (arg == "--help" || arg == "-h")) {
       std::fputs(kUsage, stdout);
       return 0;
@@ -54,7 +68,7 @@ int main(int argc, char** argv) {
   }
   if (auto status = tovren::shell::hand_over_to_running_browser(addresses)) return *status;
 
-  return tovren::app::run([&](const auto& attach) {
+  return tovren::app::run(std::move(endpoints), [&](const auto& attach) {
     auto assets = [](std::string_view path) -> std::optional<tovren::shell::ServedFile> {
       auto a = tovren::assets::embedded().lookup(path);
       if (!a) return std::nullopt;

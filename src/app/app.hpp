@@ -156,8 +156,9 @@ using ShellLauncher = std::function<int(const std::function<shell::CallHandler(s
 
 // The browser's entry: builds the shared objects and the command table, prepares the
 // compiled-in context on an 8 MiB start-up thread, then hands over to the shell. The outside
-// services live at `endpoints`: the browser keeps the defaults, test executables point them
-// at loopback fixture servers.
-int run(const ShellLauncher& launch, net::ServiceEndpoints endpoints = {});
+// services live at `endpoints`: the browser keeps the defaults, test builds point them at
+// loopback fixture servers.
+int run(net::ServiceEndpoints endpoints, const ShellLauncher& launch);
+inline int run(const ShellLauncher& launch) { return run({}, launch); }
 
 }  // namespace tovren::app

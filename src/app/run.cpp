@@ -41,7 +41,7 @@ bool run_on_big_stack(void (*work)(void*), void* arg) {
 
 }  // namespace
 
-int run(const ShellLauncher& launch, net::ServiceEndpoints endpoints) {
+int run(net::ServiceEndpoints endpoints, const ShellLauncher& launch) {
   // Steps 1-3: the shared objects, in their fixed order.
   auto shared = create_shared_objects(std::move(endpoints));
   if (!shared) fatal("error while running Tovren Standalone Browser: " + shared.error());
