@@ -10,15 +10,12 @@ zoom its tab (its CSS width shrinks and comes back) without the page seeing them
 the keyboard to the address field; Ctrl+T, Ctrl+Tab and Ctrl+W change tabs (the page's view
 goes away and comes back on screen).
 """
-import http.server
-import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import threading
 import time
 import urllib.parse
+
+import desktop_session
+from desktop_session import Browser, Checks, QuietHandler, Shot, find_window, origin, serve, type_text, wait_for
 
 MAGENTA = (255, 0, 255)
 CYAN = (0, 255, 255)
@@ -41,16 +38,10 @@ PAGES = {
 }
 
 log = []
-failures = []
+check = Checks()
 
 
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-class Pages(http.server.BaseHTTPRequestHandler):
+class Pages(QuietHandler):
     def do_GET(self):
         path, _, query = self.path.partition("?")
         if path == "/log":
@@ -63,72 +54,20 @@ class Pages(http.server.BaseHTTPRequestHandler):
         if body is None:
             self.send_error(404)
             return
-        data = body.encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-
-    def log_message(self, *args):
-        pass
-
-
-def sh(*args):
-    return subprocess.run(args, capture_output=True, text=True).stdout.strip()
+        self.answer(body)
 
 
 def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], capture_output=True)
-    time.sleep(0.4)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "15", text], capture_output=True)
-    time.sleep(0.2)
+    desktop_session.key(*keys, pause=0.4)
 
 
 def click(win, x, y):
-    subprocess.run(["xdotool", "mousemove", "--window", win, str(x), str(y), "click", "1"], capture_output=True)
-    time.sleep(0.4)
-
-
-def pixels(win):
-    """The window's pixels as (width, height, RGB bytes)."""
-    fd, ppm = tempfile.mkstemp(suffix=".ppm")
-    os.close(fd)
-    subprocess.run(["import", "-window", win, "-depth", "8", "ppm:" + ppm], capture_output=True)
-    with open(ppm, "rb") as f:
-        data = f.read()
-    os.unlink(ppm)
-    parts = data.split(maxsplit=4)
-    return int(parts[1]), int(parts[2]), parts[4]
+    desktop_session.click(win, x, y)
+    time.sleep(0.1)
 
 
 def box_of(win, colour):
-    """Bounding box (x0, y0, x1, y1) of the pixels of exactly this colour, or None."""
-    width, height, px = pixels(win)
-    want = bytes(colour)
-    xs, ys = [], []
-    for y in range(0, height, 4):
-        row = px[y * width * 3 : (y + 1) * width * 3]
-        hits = [x for x in range(0, width, 4) if row[x * 3 : x * 3 + 3] == want]
-        if hits:
-            ys.append(y)
-            xs.extend([hits[0], hits[-1]])
-    if not ys:
-        return None
-    return min(xs), min(ys), max(xs), max(ys)
-
-
-def wait_for(pred, limit=20.0):
-    deadline = time.time() + limit
-    while time.time() < deadline:
-        v = pred()
-        if v:
-            return v
-        time.sleep(0.3)
-    return None
+    return Shot(win).box_of(colour)
 
 
 def keys_seen():
@@ -146,26 +85,12 @@ def middle(box):
 
 def main():
     exe = sys.argv[1]
-    home = tempfile.mkdtemp(prefix="tovren-shortcuts-e2e-")
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    origin = f"http://localhost:{server.server_address[1]}"
-    env = dict(
-        os.environ,
-        HOME=home,
-        XDG_DATA_HOME=f"{home}/data",
-        XDG_CACHE_HOME=f"{home}/cache",
-        XDG_CONFIG_HOME=f"{home}/config",
-        NO_AT_BRIDGE="1",
-        no_proxy="*",
-        NO_PROXY="*",
-    )
-    env.pop("DBUS_SESSION_BUS_ADDRESS", None)  # its own browser, never one already running
-    proc = subprocess.Popen(
-        [exe, origin + "/first.html"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
-    )
+    server = serve(Pages)
+    base = origin(server, "localhost")
+    # Its own browser, never one already running on a session bus.
+    browser = Browser(exe, [base + "/first.html"], prefix="tovren-shortcuts-e2e-", own_bus=True)
     try:
-        win = wait_for(lambda: sh("xdotool", "search", "--name", "^Tovren Browser$").split("\n")[0])
+        win = find_window()
         check(bool(win), "the main window appears")
         if not win:
             return 1
@@ -214,7 +139,7 @@ def main():
         # Ctrl+L from inside the page: the address field takes the typing.
         click(win, *middle(page))
         key("ctrl+l")
-        type_text(origin + "/second.html")
+        type_text(base + "/second.html")
         key("Return")
         second = wait_for(lambda: box_of(win, CYAN), 20)
         check(bool(second), "Ctrl+L in the page focuses the address field; the typed address loads")
@@ -246,15 +171,9 @@ def main():
         others = [k for k in keys_seen() if k.startswith(("ctrl+", "alt+")) and k != "ctrl+a"]
         check(not others, "no browser shortcut reached the page (saw %s)" % others)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        browser.close()
         server.shutdown()
-        shutil.rmtree(home, ignore_errors=True)
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+    return check.exit_status("shortcuts desktop")
 
 
 if __name__ == "__main__":

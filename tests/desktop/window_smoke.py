@@ -6,31 +6,19 @@ Usage: window_smoke.py PATH/TO/tovren-browser   (run under xvfb-run)
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
-def sh(*args, check=True):
-    return subprocess.run(args, capture_output=True, text=True, check=check).stdout.strip()
+from desktop_session import Browser, Checks, find_window, sh
+
 
 def main():
     exe = sys.argv[1]
-    home = tempfile.mkdtemp(prefix="tovren-smoke-")
-    env = dict(os.environ, HOME=home, XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache",
-               XDG_CONFIG_HOME=f"{home}/config", NO_AT_BRIDGE="1")
-    proc = subprocess.Popen([exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    failures = []
-
-    def check(ok, what):
-        print(("ok   " if ok else "FAIL ") + what, flush=True)
-        if not ok:
-            failures.append(what)
+    browser = Browser(exe, prefix="tovren-smoke-", no_proxy=None)
+    home = browser.home
+    check = Checks()
 
     try:
-        win = ""
-        deadline = time.time() + 30
-        while time.time() < deadline and not win:
-            win = sh("xdotool", "search", "--name", "^Tovren Browser$", check=False).split("\n")[0]
-            time.sleep(0.1)
+        win = find_window(30, 0.1)
         check(bool(win), 'a window titled "Tovren Browser" appears')
         if not win:
             return 1
@@ -56,15 +44,11 @@ def main():
         geometry = sh("xdotool", "getwindowgeometry", win).splitlines()[-1]
         w, h = (int(v) for v in geometry.split()[-1].split("x"))
         check(w >= 360 and h >= 560, f"minimum size holds ({w}x{h})")
-        check(proc.poll() is None, "the browser is still running")
+        check(browser.running(), "the browser is still running")
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-    print(f"desktop window: {4 + 1 - len(failures)} passed, {len(failures)} failed")
-    return 1 if failures else 0
+        browser.close()
+    return check.exit_status("desktop window")
+
 
 if __name__ == "__main__":
     sys.exit(main())

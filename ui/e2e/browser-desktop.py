@@ -10,20 +10,28 @@ that ghost mode keeps native views away, and that the emergency wipe leaves no t
 SHOTS_DIR it also keeps screenshots of the window at desktop size (two tabs, a page loaded, the
 palette open) and in the phone layout (390 pixels wide).
 """
-import http.server
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import threading
 import time
 
-import gi
-
-gi.require_version("Gtk", "3.0")
-gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk, Gtk  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop"))
+from desktop_session import (  # noqa: E402
+    Browser,
+    Checks,
+    QuietHandler,
+    Shot,
+    clear_clipboard,
+    click,
+    clipboard_text,
+    main_window,
+    key,
+    origin,
+    palette,
+    serve,
+    type_text,
+    wait_for,
+)
 
 MAGENTA = (255, 0, 255)
 YELLOW = (255, 255, 0)
@@ -38,116 +46,21 @@ font:32px sans-serif;padding:20px">Go to the second page</a>""",
 <body style="margin:0;background:#00ffff;height:100vh"><h1>Second page</h1>""",
 }
 
-failures = []
+check = Checks()
 
 
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-class Pages(http.server.BaseHTTPRequestHandler):
+class Pages(QuietHandler):
     def do_GET(self):
         body = PAGES.get(self.path.split("?")[0])
         if body is None:
             self.send_error(404)
             return
-        data = body.encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-
-    def log_message(self, *args):
-        pass
-
-
-def sh(*args):
-    return subprocess.run(args, capture_output=True, text=True).stdout.strip()
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], capture_output=True)
-    time.sleep(0.25)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "15", text], capture_output=True)
-    time.sleep(0.2)
-
-
-def click(win, x, y):
-    subprocess.run(
-        ["xdotool", "mousemove", "--window", win, str(x), str(y), "click", "1"],
-        capture_output=True,
-    )
-    time.sleep(0.3)
-
-
-class Shot:
-    """A screenshot of the window as RGB rows (PPM read by hand: no imaging library needed)."""
-
-    def __init__(self, win, keep=None):
-        fd, ppm = tempfile.mkstemp(suffix=".ppm")
-        os.close(fd)
-        png = keep or ppm + ".png"
-        subprocess.run(["import", "-window", win, png], capture_output=True)
-        subprocess.run(["convert", png, ppm], capture_output=True)
-        with open(ppm, "rb") as f:
-            data = f.read()
-        os.unlink(ppm)
-        if not keep and os.path.exists(png):
-            os.unlink(png)
-        parts = data.split(maxsplit=4)
-        self.width, self.height = int(parts[1]), int(parts[2])
-        self.pixels = parts[4]
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.pixels[i : i + 3])
-
-    def box_of(self, colour):
-        """Bounding box (x0, y0, x1, y1) of the pixels of exactly this colour, or None."""
-        xs, ys = [], []
-        for y in range(0, self.height, 2):
-            row = self.pixels[y * self.width * 3 : (y + 1) * self.width * 3]
-            first = row.find(bytes(colour))
-            while first >= 0 and first % 3:
-                first = row.find(bytes(colour), first + 1)
-            if first < 0:
-                continue
-            last = row.rfind(bytes(colour))
-            while last >= 0 and last % 3:
-                last = row.rfind(bytes(colour), 0, last)
-            ys.append(y)
-            xs.extend([first // 3, last // 3])
-        if not ys:
-            return None
-        return min(xs), min(ys), max(xs), max(ys)
-
-
-def wait_for(pred, limit=20.0):
-    deadline = time.time() + limit
-    while time.time() < deadline:
-        v = pred()
-        if v:
-            return v
-        time.sleep(0.3)
-    return None
-
-
-def clipboard_text():
-    clip = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD)
-    text = clip.wait_for_text()
-    return text or ""
+        self.answer(body)
 
 
 def address_field(win, omnibox):
     """The address field's text: focus it, select all, copy, read the clipboard."""
-    Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text("", -1)
-    Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).store()
+    clear_clipboard()
     click(win, *omnibox)
     key("ctrl+a")
     key("ctrl+c")
@@ -155,48 +68,24 @@ def address_field(win, omnibox):
     return clipboard_text()
 
 
-def palette(command):
-    key("ctrl+k")
-    time.sleep(0.4)
-    type_text(command)
-    key("Return")
-    time.sleep(0.6)
-
-
 def main():
     exe = sys.argv[1]
     shots = sys.argv[2] if len(sys.argv) > 2 else ""
     if shots:
         os.makedirs(shots, exist_ok=True)
-    home = tempfile.mkdtemp(prefix="tovren-browser-e2e-")
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    origin = f"http://localhost:{server.server_address[1]}"
-    env = dict(
-        os.environ,
-        HOME=home,
-        XDG_DATA_HOME=f"{home}/data",
-        XDG_CACHE_HOME=f"{home}/cache",
-        XDG_CONFIG_HOME=f"{home}/config",
-        NO_AT_BRIDGE="1",
-        no_proxy="*",
-        NO_PROXY="*",
-    )
-    proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = serve(Pages)
+    base = origin(server, "localhost")
+    browser = Browser(exe, prefix="tovren-browser-e2e-")
     try:
-        win = wait_for(lambda: sh("xdotool", "search", "--name", "^Tovren Browser$").split("\n")[0])
-        check(bool(win), "the main window appears")
+        win = main_window(check)
         if not win:
             return 1
-        rendered = wait_for(lambda: len(set(Shot(win).pixels[::997])) > 8, 30)
-        check(bool(rendered), "the browser page renders")
-        time.sleep(1.5)
 
         # Ghost off, then an address: the page appears in a native view over the content area.
         click(win, 690, 300)
         palette("Toggle Ghost Air-Gap Default")
         key("ctrl+l")
-        type_text(origin + "/first.html")
+        type_text(base + "/first.html")
         key("Return")
         box = wait_for(lambda: Shot(win).box_of(MAGENTA))
         check(box is not None, "the typed page is on screen in a tab web view")
@@ -215,7 +104,7 @@ def main():
         # The address field sits in the navigation bar, above the bar of the web-view tab.
         omnibox = (shot.width // 3, top - 52)
         check(
-            address_field(win, omnibox) == origin + "/first.html",
+            address_field(win, omnibox) == base + "/first.html",
             "the address field shows the typed address",
         )
 
@@ -223,7 +112,7 @@ def main():
         click(win, 300, top + 100)
         second = wait_for(lambda: Shot(win).box_of(CYAN))
         check(second is not None, "the link's page is shown in the same view")
-        text = wait_for(lambda: address_field(win, omnibox) == origin + "/second.html" or None, 10)
+        text = wait_for(lambda: address_field(win, omnibox) == base + "/second.html" or None, 10)
         check(bool(text), "the address field follows the page to the link's address")
 
         # A second tab, a loaded page, the palette open: the desktop screenshot. Keys go to
@@ -233,7 +122,7 @@ def main():
         time.sleep(0.6)
         check(Shot(win).box_of(CYAN) is None, "a new tab hides the other tab's view")
         click(win, *omnibox)
-        type_text(origin + "/first.html")
+        type_text(base + "/first.html")
         key("Return")
         check(wait_for(lambda: Shot(win).box_of(MAGENTA)) is not None, "the second tab shows its page")
         if shots:
@@ -252,7 +141,7 @@ def main():
         palette("Toggle Ghost Air-Gap Default")
         key("alt+t")
         key("ctrl+l")
-        type_text(origin + "/second.html")
+        type_text(base + "/second.html")
         key("Return")
         time.sleep(2.0)
         check(Shot(win).box_of(CYAN) is None, "a ghost-mode address shows no native view")
@@ -282,17 +171,11 @@ def main():
         time.sleep(0.5)
         check(Shot(win).box_of(MAGENTA) is None, "and none comes back on switching workspaces")
         check(address_field(win, omnibox) == "", "the one tab left is the search home")
-        check(proc.poll() is None, "the browser is still running")
+        check(browser.running(), "the browser is still running")
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        browser.close()
         server.shutdown()
-        shutil.rmtree(home, ignore_errors=True)
-    print(f"browser desktop: {len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_status("browser desktop")
 
 
 if __name__ == "__main__":

@@ -8,15 +8,25 @@ the command palette, types the folder into the Chrome MV3 loader, checks that th
 listed, then opens a loopback page in a native tab web view and checks that the content script
 ran there.
 """
-import http.server
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
-import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop"))
+import desktop_session  # noqa: E402
+from desktop_session import (  # noqa: E402
+    Browser,
+    Checks,
+    QuietHandler,
+    click,
+    main_window,
+    origin,
+    serve,
+    type_text,
+    wait_for,
+)
 
 GREEN = (0, 255, 0)
 GREY = (128, 128, 128)
@@ -24,71 +34,15 @@ GREY = (128, 128, 128)
 PAGE = b"""<!doctype html><meta charset="utf-8"><title>Plain Loopback Page</title>
 <body style="margin:0;background:#808080;height:100vh"><h1>plain</h1>"""
 
-failures = []
+check = Checks()
 
 
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-class Pages(http.server.BaseHTTPRequestHandler):
+class Pages(QuietHandler):
     def do_GET(self):
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(PAGE)))
-        self.end_headers()
-        self.wfile.write(PAGE)
-
-    def log_message(self, *args):
-        pass
+        self.answer(PAGE)
 
 
-def sh(*args):
-    return subprocess.run(args, capture_output=True, text=True).stdout.strip()
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], capture_output=True)
-    time.sleep(0.3)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "15", text], capture_output=True)
-    time.sleep(0.2)
-
-
-def click(win, x, y):
-    subprocess.run(
-        ["xdotool", "mousemove", "--window", win, str(x), str(y), "click", "1"],
-        capture_output=True,
-    )
-    time.sleep(0.3)
-
-
-class Shot:
-    """A screenshot of the window as RGB rows."""
-
-    def __init__(self, win):
-        fd, ppm = tempfile.mkstemp(suffix=".ppm")
-        os.close(fd)
-        png = ppm + ".png"
-        # Through PNG: the X grab itself may come out with 16-bit samples.
-        subprocess.run(["import", "-window", win, png], capture_output=True)
-        subprocess.run(["convert", png, "-depth", "8", ppm], capture_output=True)
-        with open(ppm, "rb") as f:
-            data = f.read()
-        for f in (ppm, png):
-            if os.path.exists(f):
-                os.unlink(f)
-        parts = data.split(maxsplit=4)
-        self.width, self.height = int(parts[1]), int(parts[2])
-        self.pixels = parts[4]
-
-    def count(self, colour):
-        return self.pixels.count(bytes(colour)) if self.pixels else 0
-
+class Shot(desktop_session.Shot):
     def reddish(self):
         """Pixels of the loader's red "Remove" button and the like (sampled)."""
         n = 0
@@ -110,22 +64,12 @@ def snap(win, name):
         subprocess.run(["import", "-window", win, os.path.join(SHOTS, name + ".png")])
 
 
-def wait_for(pred, limit=20.0):
-    deadline = time.time() + limit
-    while time.time() < deadline:
-        v = pred()
-        if v:
-            return v
-        time.sleep(0.3)
-    return None
+def key(*keys):
+    desktop_session.key(*keys, pause=0.3)
 
 
 def palette(command):
-    key("ctrl+k")
-    time.sleep(0.5)
-    type_text(command)
-    key("Return")
-    time.sleep(0.8)
+    desktop_session.palette(command, pause=0.5, after=0.8)
 
 
 def write_extension(root):
@@ -154,29 +98,14 @@ def write_extension(root):
 
 def main():
     exe = sys.argv[1]
-    home = tempfile.mkdtemp(prefix="tovren-dialogs-e2e-")
-    folder = write_extension(home)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    page = f"http://localhost:{server.server_address[1]}/plain.html"
-    env = dict(
-        os.environ,
-        HOME=home,
-        XDG_DATA_HOME=f"{home}/data",
-        XDG_CACHE_HOME=f"{home}/cache",
-        XDG_CONFIG_HOME=f"{home}/config",
-        NO_AT_BRIDGE="1",
-        no_proxy="*",
-        NO_PROXY="*",
-    )
-    proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = serve(Pages)
+    page = origin(server, "localhost") + "/plain.html"
+    browser = Browser(exe, prefix="tovren-dialogs-e2e-")
+    folder = write_extension(browser.home)
     try:
-        win = wait_for(lambda: sh("xdotool", "search", "--name", "^Tovren Browser$").split("\n")[0])
-        check(bool(win), "the main window appears")
+        win = main_window(check)
         if not win:
             return 1
-        check(bool(wait_for(lambda: len(set(Shot(win).pixels[::997])) > 8, 30)), "the page renders")
-        time.sleep(1.5)
         click(win, 690, 300)
 
         # The app store opens on the folder loader inside the desktop program.
@@ -201,15 +130,9 @@ def main():
         check(bool(green), "the extension's content script ran in the tab page")
         check(Shot(win).count(GREY) < 1000, "the page's own grey background is covered")
     finally:
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        browser.close()
         server.shutdown()
-        shutil.rmtree(home, ignore_errors=True)
-    print("FAILED: " + "; ".join(failures) if failures else "all passed", flush=True)
-    return 1 if failures else 0
+    return check.exit_status("dialogs desktop")
 
 
 if __name__ == "__main__":

@@ -9,21 +9,18 @@ and none of its script may ever run (no call home arrives, the window keeps its 
 
 Usage: ghost_desktop.py PATH/TO/tovren-browser   (run under xvfb-run)
 """
-import http.server
 import os
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop"))
+from desktop_session import Browser, Checks, QuietHandler, find_window, serve, sh  # noqa: E402
 
-def sh(*args, check=True):
-    return subprocess.run(args, capture_output=True, text=True, check=check).stdout.strip()
 
-
-class Recorder(http.server.BaseHTTPRequestHandler):
+class Recorder(QuietHandler):
     requests = []
     page = b""
 
@@ -32,26 +29,12 @@ class Recorder(http.server.BaseHTTPRequestHandler):
             {"path": self.path, "headers": {k.lower(): v for k, v in self.headers.items()}}
         )
         body = Recorder.page if self.path == "/article" else b"ran"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Set-Cookie", "session=1")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+        self.answer(body, headers=[("Set-Cookie", "session=1")])
 
 
 def main():
     exe = sys.argv[1]
-    home = tempfile.mkdtemp(prefix="tovren-ghost-")
-    failures = []
-
-    def check(ok, what):
-        print(("ok   " if ok else "FAIL ") + what, flush=True)
-        if not ok:
-            failures.append(what)
+    check = Checks()
 
     # The image "server": any connection proves the article drew its image (TLS is never
     # completed, so no image loads; the connection is all that matters).
@@ -72,7 +55,7 @@ def main():
 
     threading.Thread(target=accept, daemon=True).start()
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Recorder)
+    server = serve(Recorder)
     port = server.server_address[1]
     Recorder.page = (
         "<!doctype html><html><head><title>Loopback Ghost Article</title>"
@@ -87,25 +70,10 @@ def main():
         "<script>new Image().src = '/ran-image';</script>"
         "</body></html>"
     ).encode()
-    threading.Thread(target=server.serve_forever, daemon=True).start()
 
-    env = dict(
-        os.environ,
-        HOME=home,
-        XDG_DATA_HOME=f"{home}/data",
-        XDG_CACHE_HOME=f"{home}/cache",
-        XDG_CONFIG_HOME=f"{home}/config",
-        NO_AT_BRIDGE="1",
-        NO_PROXY="127.0.0.1,localhost",
-        no_proxy="127.0.0.1,localhost",
-    )
-    proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    browser = Browser(exe, prefix="tovren-ghost-", no_proxy="127.0.0.1,localhost")
     try:
-        win = ""
-        deadline = time.time() + 60
-        while time.time() < deadline and not win:
-            win = sh("xdotool", "search", "--name", "^Tovren Browser$", check=False).split("\n")[0]
-            time.sleep(0.2)
+        win = find_window(60, 0.2)
         check(bool(win), "the browser window appears")
         if not win:
             return 1
@@ -134,19 +102,14 @@ def main():
         check(bool(image_hits), "the disarmed article is on screen (its https image was asked for)")
         ran = [r["path"] for r in Recorder.requests if r["path"].startswith("/ran")]
         check(ran == [], f"no script or handler of the page ran (calls home: {ran})")
-        title = sh("xdotool", "getwindowname", win, check=False)
+        title = sh("xdotool", "getwindowname", win)
         check(title == "Tovren Browser", f"the window keeps its title ({title!r})")
-        check(proc.poll() is None, "the browser is still running")
+        check(browser.running(), "the browser is still running")
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        browser.close()
         server.shutdown()
         image_socket.close()
-    print(f"ghost view desktop: {len(failures)} failed")
-    return 1 if failures else 0
+    return check.exit_status("ghost view desktop")
 
 
 if __name__ == "__main__":

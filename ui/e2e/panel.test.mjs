@@ -184,16 +184,19 @@ describe("with a local Ollama-compatible server", () => {
   });
 });
 
-// The desktop shell's bridge, answering the native page fetch with a real article.
+// The desktop shell's bridge: it answers the native page fetch with `html` when given, and
+// hands the relay to the local model servers to the test (`__relay`, exposed by the test) as
+// the native side would carry it out.
 const SHELL = (html) => {
   window.__calls = [];
   Object.defineProperty(window, "__TOVREN__", {
     value: Object.freeze({
       invoke(command, args) {
         window.__calls.push([command, args]);
-        if (command === "ghost_fetch_raw") {
+        if (command === "ghost_fetch_raw" && html) {
           return Promise.resolve({ finalUrl: args.url, html, cookiesDropped: 2, latencyMs: 40 });
         }
+        if (command === "relay_local_model_native" && window.__relay) return window.__relay(args);
         if (command.endsWith("_tab_webview") || command.endsWith("_tab_webviews")) {
           return Promise.resolve(null);
         }
@@ -231,27 +234,6 @@ describe("with the cloud unreachable in the desktop shell", () => {
   });
 });
 
-// The desktop shell's bridge whose relay to the local model servers is carried out by the
-// test (`__relay`), as the native side does it.
-const RELAY_SHELL = () => {
-  window.__relayed = [];
-  Object.defineProperty(window, "__TOVREN__", {
-    value: Object.freeze({
-      invoke(command, args) {
-        if (command === "relay_local_model_native") {
-          window.__relayed.push(args);
-          return window.__relay(args);
-        }
-        if (command.endsWith("_tab_webview") || command.endsWith("_tab_webviews")) {
-          return Promise.resolve(null);
-        }
-        return Promise.reject(`Command ${command} not found`);
-      },
-      on: () => () => {},
-    }),
-  });
-};
-
 describe("in the desktop shell", () => {
   it("reaches a local Ollama through the native relay, never with the page's own fetch", async () => {
     const ollama = await loopback(fakeOllama);
@@ -265,7 +247,7 @@ describe("in the desktop shell", () => {
           });
           return { status: response.status, body: await response.text() };
         });
-        await context.addInitScript(RELAY_SHELL);
+        await context.addInitScript(SHELL, "");
         const direct = [];
         for (const origin of [OLLAMA, LMSTUDIO]) {
           await context.route(`${origin}/**`, (r) => {
@@ -286,7 +268,9 @@ describe("in the desktop shell", () => {
           await entry.getByTestId("engine").innerText(),
           "Local Ollama (qwen3:8b @ 127.0.0.1:11434)".toUpperCase(),
         );
-        const relayed = await page.evaluate(() => window.__relayed);
+        const relayed = await page.evaluate(() =>
+          window.__calls.filter(([c]) => c === "relay_local_model_native").map(([, a]) => a),
+        );
         assert.deepEqual(
           relayed.map((r) => [r.method, r.url, r.timeoutMs]),
           [
