@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.hpp"
+
 namespace tovren {
 
 // Keys keep their insertion order, so every record is written in its documented order.
@@ -55,6 +57,19 @@ inline constexpr std::size_t kMaxDepth = 256;
     return parsed;
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;
+  }
+}
+
+// `text` parsed, or why it cannot be: the parser's own message, or "nested deeper than 256
+// levels" for a document past kMaxDepth. Never throws. `J` may be nlohmann::json where object
+// members are wanted in byte order of their names.
+template <typename J = Json>
+[[nodiscard]] Result<J> parse_or_error(std::string_view text) {
+  if (nested_deeper_than(text)) return Error{"nested deeper than " + std::to_string(kMaxDepth) + " levels"};
+  try {
+    return J::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    return Error{e.what()};
   }
 }
 

@@ -1,12 +1,9 @@
 // Reading an unpacked extension: its manifest and the content-script files it names.
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
+#include "common/file.hpp"
 #include "extensions/extensions.hpp"
 #include "extensions/patterns.hpp"
 #include "text/text.hpp"
@@ -18,30 +15,25 @@ namespace {
 constexpr std::string_view kCssBefore = "\n(function(){ var st = document.createElement('style'); st.textContent = ";
 constexpr std::string_view kCssAfter = "; (document.head || document.documentElement).appendChild(st); })();\n";
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
+// Largest files read: a manifest, one content-script file, and all the code one extension
+// injects into every matching page together.
+constexpr std::size_t kManifestLimit = std::size_t{1} << 20;
+constexpr std::size_t kContentFileLimit = std::size_t{4} << 20;
+constexpr std::size_t kBundleLimit = std::size_t{16} << 20;
 
-// The whole file as UTF-8 text, or the system's description of why it cannot be read.
-Result<std::string> read_text_file(const fs::path& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Error{std::generic_category().message(errno)};
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) return Error{std::generic_category().message(errno)};
-  if (!text::is_valid_utf8(bytes)) return Error{"stream did not contain valid UTF-8"};
-  return bytes;
+// The whole regular file as UTF-8 text, or why it cannot be read.
+Result<std::string> read_text_file(const fs::path& path, std::size_t max_bytes) {
+  auto bytes = file::read_regular(path.native(), max_bytes);
+  if (!bytes) return Error{bytes.error()};
+  if (!text::is_valid_utf8(*bytes)) return Error{"stream did not contain valid UTF-8"};
+  return std::move(bytes).value();
 }
 
 // Reads a content-script file named relative to the extension folder. Paths that lead out of
 // the folder (absolute, "..", or a link pointing elsewhere) are treated like unreadable files,
 // so a manifest cannot pull arbitrary files of the user into web pages.
 std::optional<std::string> read_content_file(const fs::path& folder, const std::string& relative) {
+  // A FIFO, a device or a file past the cap reads as unreadable (checked when it is opened).
   fs::path rel(relative);
   if (rel.empty() || rel.has_root_path()) return std::nullopt;
   std::error_code ec;
@@ -51,7 +43,7 @@ std::optional<std::string> read_content_file(const fs::path& folder, const std::
   if (ec) return std::nullopt;
   auto [b, t] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
   if (b != base.end() || t == target.end()) return std::nullopt;
-  auto text = read_text_file(target);
+  auto text = read_text_file(target, kContentFileLimit);
   if (!text) return std::nullopt;
   return std::move(text).value();
 }
@@ -86,14 +78,11 @@ Result<Mv3Extension> read_extension(std::string_view folder_path) {
   const fs::path folder = manifest_path.parent_path();
 
   // 3.-4. Read and parse the manifest.
-  auto text = read_text_file(manifest_path);
+  auto text = read_text_file(manifest_path, kManifestLimit);
   if (!text) return Error{"Could not read manifest.json at " + manifest_path.string() + ": " + text.error()};
-  Json manifest;
-  try {
-    manifest = Json::parse(*text);
-  } catch (const Json::exception& e) {
-    return Error{std::string("Invalid manifest.json syntax: ") + e.what()};
-  }
+  auto parsed = json::parse_or_error(*text);
+  if (!parsed) return Error{"Invalid manifest.json syntax: " + parsed.error()};
+  const Json& manifest = *parsed;
 
   // 5. Only Chrome manifest versions 2 and 3, written as integers.
   const std::uint64_t version = manifest_version_of(manifest);
@@ -113,16 +102,20 @@ Result<Mv3Extension> read_extension(std::string_view folder_path) {
   if (auto it = manifest.find("content_scripts"); it != manifest.end() && it->is_array()) {
     for (const Json& script : *it) {
       for (std::string& pattern : strings_of(script, "matches")) ext.match_patterns.push_back(std::move(pattern));
+      // A file whose code would take the bundle past its cap is left out like an unreadable one.
       for (const std::string& css_path : strings_of(script, "css")) {
         auto css = read_content_file(folder, css_path);
         if (!css) continue;
+        std::string literal = Json(*css).dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (ext.injected_js_bundle.size() + kCssBefore.size() + literal.size() + kCssAfter.size() > kBundleLimit)
+          continue;
         ext.injected_js_bundle += kCssBefore;
-        ext.injected_js_bundle += Json(*css).dump(-1, ' ', false, Json::error_handler_t::replace);
+        ext.injected_js_bundle += literal;
         ext.injected_js_bundle += kCssAfter;
       }
       for (const std::string& js_path : strings_of(script, "js")) {
         auto js = read_content_file(folder, js_path);
-        if (!js) continue;
+        if (!js || ext.injected_js_bundle.size() + js->size() + 2 > kBundleLimit) continue;
         ext.injected_js_bundle += '\n';
         ext.injected_js_bundle += *js;
         ext.injected_js_bundle += '\n';

@@ -1,33 +1,24 @@
 // Reads a Chromium-family "Bookmarks" file and flattens it into a list of web bookmarks.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <optional>
+#include <string>
 
+#include "common/file.hpp"
 #include "migration/migration.hpp"
 #include "text/text.hpp"
 
 namespace tovren::migration {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// Largest bookmark file read; real ones with tens of thousands of bookmarks are a few MB.
+constexpr std::size_t kBookmarksFileLimit = std::size_t{64} << 20;
 
+// The whole regular file as UTF-8 text, or why it cannot be read. A FIFO or a device in the
+// file's place neither blocks nor fills memory.
 Result<std::string> read_utf8_file(const std::string& path) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Error{std::strerror(errno)};
-  std::string text;
-  char buffer[64 * 1024];
-  for (;;) {
-    std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    text.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) return Error{std::strerror(errno)};
-  if (!tovren::text::is_valid_utf8(text)) return Error{"stream did not contain valid UTF-8"};
-  return text;
+  auto text = file::read_regular(path, kBookmarksFileLimit);
+  if (!text) return Error{text.error()};
+  if (!tovren::text::is_valid_utf8(*text)) return Error{"stream did not contain valid UTF-8"};
+  return std::move(text).value();
 }
 
 // nlohmann prefixes its messages with "[json.exception.parse_error.101] "; the rest is the
@@ -111,13 +102,9 @@ Result<std::vector<ImportedBookmark>> import_browser_bookmarks(const ProfileRoot
   auto text = read_utf8_file(browser->bookmarks_path);
   if (!text) return Error{"Read error: " + text.error()};
 
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::exception& e) {
-    return Error{"JSON parse error: " + parse_error_description(e.what())};
-  }
-  return flatten_bookmarks(document, browser->name);
+  auto document = json::parse_or_error<nlohmann::json>(*text);
+  if (!document) return Error{"JSON parse error: " + parse_error_description(document.error().c_str())};
+  return flatten_bookmarks(*document, browser->name);
 }
 
 }  // namespace tovren::migration

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -124,6 +125,52 @@ TEST(Registry, LoadErrors) {
   ASSERT_FALSE(blank.ok());
   EXPECT_EQ(blank.error(), "Invalid extension directory");
   EXPECT_TRUE(registry.list().empty());
+}
+
+// Files that are not what they seem are read as unreadable: a FIFO would block the load for
+// ever, /dev/zero would fill memory, and an oversized script would be injected into every tab.
+TEST(Registry, ReadsOnlyRegularFilesOfBoundedSize) {
+  Folder dir;
+  Mv3ExtensionRegistry registry;
+  const std::string prefix = "Could not read manifest.json at " + dir.path().string();
+  fs::create_directories(dir.path() / "fifo");
+  ASSERT_EQ(mkfifo((dir.path() / "fifo" / "manifest.json").c_str(), 0600), 0);
+  fs::create_directories(dir.path() / "zero");
+  fs::create_symlink("/dev/zero", dir.path() / "zero" / "manifest.json");
+  std::string big = R"({"manifest_version":3})";
+  big.insert(1, (std::size_t{1} << 20) + 1 - big.size(), ' ');
+  dir.write("big/manifest.json", big);
+  dir.write("deep/manifest.json", std::string(100000, '[') + std::string(100000, ']'));
+  struct Case {
+    const char* folder;
+    std::string expected;
+  } cases[] = {
+      {"fifo", prefix + "/fifo/manifest.json: not a regular file"},
+      {"zero", prefix + "/zero/manifest.json: not a regular file"},
+      {"big", prefix + "/big/manifest.json: file too large (over 1048576 bytes)"},
+      {"deep", "Invalid manifest.json syntax: nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    auto r = registry.load((dir.path() / c.folder).string());
+    ASSERT_FALSE(r.ok()) << c.folder;
+    EXPECT_EQ(r.error(), c.expected) << c.folder;
+  }
+
+  // Content scripts: a FIFO and a file past 4 MB are left out; five files of 3.5 MB fit the
+  // 16 MB bundle four times, and the fifth is left out.
+  const std::string chunk((std::size_t{7} << 19) - 4, 'x');  // 3.5 MB with its line feeds
+  dir.write("ext/manifest.json", R"({"manifest_version":3,"content_scripts":[
+      {"matches":["<all_urls>"],"js":["pipe.js","huge.js","ok.js","a.js","b.js","c.js","d.js","e.js"]}]})");
+  ASSERT_EQ(mkfifo((dir.path() / "ext" / "pipe.js").c_str(), 0600), 0);
+  dir.write("ext/huge.js", std::string((std::size_t{4} << 20) + 1, 'h'));
+  dir.write("ext/ok.js", "ok();");
+  for (const char* name : {"a.js", "b.js", "c.js", "d.js", "e.js"}) dir.write(std::string("ext/") + name, chunk);
+  auto ext = registry.load((dir.path() / "ext").string());
+  ASSERT_TRUE(ext.ok()) << ext.error();
+  EXPECT_EQ(ext->injected_js_bundle.substr(0, 7), "\nok();\n");
+  EXPECT_EQ(ext->injected_js_bundle.size(), 7 + 4 * (chunk.size() + 2));
+  EXPECT_LE(ext->injected_js_bundle.size(), std::size_t{16} << 20);
+  EXPECT_EQ(ext->injected_js_bundle.find('h'), std::string::npos);
 }
 
 // An MV2 extension with two content scripts: a stylesheet that needs escaping, a missing

@@ -169,6 +169,37 @@ TEST_F(ProfileTree, ImportErrors) {
   EXPECT_TRUE(empty->empty());
 }
 
+// What stands where a bookmark file should be is read only when it is a regular file of a
+// sane size: a FIFO would block the import for ever, /dev/zero would fill memory.
+TEST_F(ProfileTree, ReadsOnlyRegularFilesOfBoundedSize) {
+  fs::create_directories(root_ + "/config/chromium/Default");
+  ASSERT_EQ(mkfifo((root_ + "/config/chromium/Default/Bookmarks").c_str(), 0600), 0);
+  fs::create_directories(root_ + "/config/vivaldi/Default");
+  fs::create_symlink("/dev/zero", root_ + "/config/vivaldi/Default/Bookmarks");
+  // Valid JSON one byte past 64 MB.
+  std::string big = "{\"roots\":{}}";
+  big.insert(1, (std::size_t{64} << 20) + 1 - big.size(), ' ');
+  put("config/microsoft-edge/Default/Bookmarks", big);
+  // Nested past any real file: refused before it is built.
+  put("config/google-chrome/Default/Bookmarks",
+      R"({"roots":)" + std::string(100000, '[') + std::string(100000, ']') + "}");
+
+  struct Case {
+    const char* id;
+    const char* expected;
+  } cases[] = {
+      {"chromium", "Read error: not a regular file"},
+      {"vivaldi", "Read error: not a regular file"},
+      {"edge", "Read error: file too large (over 67108864 bytes)"},
+      {"chrome", "JSON parse error: nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    auto r = import_browser_bookmarks(all_roots(), c.id);
+    ASSERT_FALSE(r) << c.id;
+    EXPECT_EQ(r.error(), c.expected) << c.id;
+  }
+}
+
 TEST(FlattenBookmarks, NodeRules) {
   auto got = flatten(R"J({"roots":{
     "bookmark_bar":{"name":"Bar","children":[
