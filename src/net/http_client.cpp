@@ -118,7 +118,12 @@ struct HttpClient::Impl {
     bool final_headers = false;  // the headers of the response that will not be redirected
     bool follow_redirects = true;
     std::size_t max_body = 0;  // 0: unbounded
-    bool too_long = false;
+    HttpRequest::Overflow overflow = HttpRequest::Overflow::kFail;
+    // Why reading stopped early on our side: the body passed its cap (kept or refused), or
+    // memory ran out while storing it.
+    bool truncated = false;
+    bool too_large = false;
+    bool out_of_memory = false;
     char error[CURL_ERROR_SIZE] = {};
   };
 
@@ -128,6 +133,8 @@ struct HttpClient::Impl {
   };
 
   bool defaults_only = false;
+  long low_speed_bytes = 0;
+  long low_speed_seconds = 0;
   ProxySettings proxy;
   Fd epoll;
   Fd wake;  // an eventfd in the epoll set: new requests or shutdown
@@ -170,22 +177,49 @@ struct HttpClient::Impl {
     }
   }
 
-  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    const std::size_t n = size * count;
-    if (t->max_body != 0 && n > t->max_body - t->response.body.size()) {
-      // Keep what fits and end the transfer: returning less than given stops libcurl.
-      t->response.body.append(data, t->max_body - t->response.body.size());
-      t->too_long = true;
-      return 0;
+  // Runs `done` with `value`. A callback that throws must not take the I/O thread (and with it
+  // every other request of the process) down: what it threw is dropped here.
+  template <typename T>
+  static void deliver(std::function<void(Result<HttpResponse>)>& done, T&& value) noexcept {
+    if (!done) return;
+    try {
+      done(std::forward<T>(value));
+    } catch (...) {
+      // Nothing is left to tell: the caller's own handler failed.
     }
-    t->response.body.append(data, n);
-    return n;
   }
 
-  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  // Stores body bytes as they arrive, up to the request's cap. Returning fewer bytes than
+  // given makes libcurl stop the transfer. No exception may cross back into libcurl.
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
-    std::string_view line(data, size * count);
+    const std::size_t n = size * count;
+    std::string& body = t->response.body;
+    try {
+      const std::size_t room = t->max_body == 0 ? n : t->max_body - std::min(body.size(), t->max_body);
+      if (n <= room) {
+        body.append(data, n);
+        return n;
+      }
+      body.append(data, room);
+      (t->overflow == HttpRequest::Overflow::kKeepPrefix ? t->truncated : t->too_large) = true;
+    } catch (...) {
+      t->out_of_memory = true;
+    }
+    return 0;
+  }
+
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    try {
+      return read_header(static_cast<Transfer*>(user), data, size * count);
+    } catch (...) {
+      static_cast<Transfer*>(user)->out_of_memory = true;
+      return 0;
+    }
+  }
+
+  static std::size_t read_header(Transfer* t, char* data, std::size_t n) {
+    std::string_view line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
       // A new response begins (after a redirect or an interim 1xx): only the last one counts.
@@ -210,11 +244,12 @@ struct HttpClient::Impl {
         // Size the body once instead of growing it by doubling (bounded: the header is outside input).
         std::size_t length = 0;
         for (char c : value) length = c >= '0' && c <= '9' && length < (1u << 24) ? length * 10 + (c - '0') : length;
-        t->response.body.reserve(std::min<std::size_t>(length, 1u << 23));
+        const std::size_t cap = t->max_body == 0 ? length : t->max_body;
+        t->response.body.reserve(std::min<std::size_t>({length, cap, 1u << 23}));
       }
       t->response.headers.emplace_back(std::move(name), std::string(value));
     }
-    return size * count;
+    return n;
   }
 
   // Builds the easy handle of one request. A time-out of zero would mean "none" to libcurl;
@@ -243,7 +278,9 @@ struct HttpClient::Impl {
         set(CURLOPT_NOPROXY, proxy.no_proxy.c_str()) &&
         // A proxy's answer to CONNECT is not the response: a failure after it (TLS, a
         // refused tunnel) is a failure to send, not a body that could not be read.
-        set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) &&
+        (low_speed_seconds <= 0 ||
+         (set(CURLOPT_LOW_SPEED_LIMIT, low_speed_bytes) && set(CURLOPT_LOW_SPEED_TIME, low_speed_seconds)));
     if (!ok) return Error{"the HTTP library refused the request settings"};
     if (!defaults_only) {
       // Only the roots the program carries: no certificate folder of the machine's as well.
@@ -295,20 +332,26 @@ struct HttpClient::Impl {
     return {};
   }
 
-  void start(Pending p) {
+  void start(Pending& p) {
     auto& t = active.emplace_back();
     t.done = std::move(p.done);
+    t.max_body = p.request.max_body;
+    t.overflow = p.request.overflow;
     t.easy.reset(curl_easy_init());
     t.started = std::chrono::steady_clock::now();
     t.follow_redirects = p.request.follow_redirects;
-    t.max_body = p.request.max_body;
-    Result<void> configured = t.easy ? configure(t, p.request) : Result<void>(Error{"out of memory"});
+    Result<void> configured = Error{"out of memory"};
+    try {
+      if (t.easy) configured = configure(t, p.request);
+    } catch (...) {
+      // Only memory can run out while the request is set up.
+    }
     if (configured.ok() && curl_multi_add_handle(multi.get(), t.easy.get()) != CURLM_OK)
       configured = Error{"the HTTP library refused the request"};
     if (!configured.ok()) {
       auto done = std::move(t.done);
       active.pop_back();
-      done(Error{configured.error()});
+      deliver(done, Error{configured.error()});
     }
   }
 
@@ -320,10 +363,16 @@ struct HttpClient::Impl {
     if (it == active.end()) return;
     curl_multi_remove_handle(multi.get(), easy);
     std::string error = t->error[0] != '\0' ? t->error : curl_easy_strerror(code);
+    if (code == CURLE_WRITE_ERROR) {
+      // Reading stopped on our side: a kept prefix is a whole answer; the rest say why.
+      if (t->truncated) code = CURLE_OK;
+      if (t->too_large) error = body_too_large(t->max_body);
+      if (t->out_of_memory) error = "out of memory";
+    }
     auto done = std::move(t->done);
     if (code != CURLE_OK && !t->final_headers) {
       active.erase(it);
-      done(Error{error});
+      deliver(done, Error{error});
       return;
     }
     HttpResponse response = std::move(t->response);
@@ -331,13 +380,10 @@ struct HttpClient::Impl {
     const char* final_url = nullptr;
     if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url != nullptr)
       response.final_url = final_url;
-    if (t->too_long) {
-      response.body_error = "response body exceeds " + std::to_string(t->max_body) + " bytes";
-    } else if (code != CURLE_OK) {
-      response.body_error = error;
-    }
+    if (code != CURLE_OK) response.body_error = error;
+    response.body_truncated = t->truncated;
     active.erase(it);
-    done(std::move(response));
+    deliver(done, std::move(response));
   }
 
   void run() {
@@ -349,7 +395,14 @@ struct HttpClient::Impl {
         std::lock_guard lock(mu);
         incoming.swap(queue);
       }
-      for (auto& p : incoming) start(std::move(p));
+      for (auto& p : incoming) {
+        try {
+          start(p);
+        } catch (...) {
+          // Memory ran out before the request was taken on.
+          deliver(p.done, Error{"out of memory"});
+        }
+      }
 
       int wait_ms = 1000;
       if (deadline) {
@@ -382,7 +435,7 @@ struct HttpClient::Impl {
     // Shutting down: whoever still waits gets a failure instead of silence.
     for (auto& t : active) {
       curl_multi_remove_handle(multi.get(), t.easy.get());
-      if (t.done) t.done(Error{"the HTTP client was shut down"});
+      deliver(t.done, Error{"the HTTP client was shut down"});
     }
     active.clear();
     std::deque<Pending> rest;
@@ -390,7 +443,7 @@ struct HttpClient::Impl {
       std::lock_guard lock(mu);
       rest.swap(queue);
     }
-    for (auto& p : rest) p.done(Error{"the HTTP client was shut down"});
+    for (auto& p : rest) deliver(p.done, Error{"the HTTP client was shut down"});
   }
 };
 
@@ -411,6 +464,8 @@ Result<std::unique_ptr<HttpClient>> HttpClient::create(Settings settings) {
   std::unique_ptr<HttpClient> client(new HttpClient(std::move(settings)));
   Impl& impl = *client->impl_;
   impl.defaults_only = client->settings_.defaults_only;
+  impl.low_speed_bytes = client->settings_.low_speed_bytes;
+  impl.low_speed_seconds = static_cast<long>(client->settings_.low_speed_time.count());
   impl.proxy = ProxySettings::from_environment();
   impl.multi.reset(curl_multi_init());
   impl.epoll = Fd(epoll_create1(EPOLL_CLOEXEC));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,14 +45,23 @@ struct HttpRequest {
   // kNoTimeout leaves the exchange bounded by the connection alone.
   std::chrono::milliseconds timeout{5000};
   static constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
-  // Bounds the response body in bytes; a longer one ends the read with `body_error` set and
-  // `body` holding the first `max_body` bytes. 0 leaves the body bounded by the time-out alone.
+  // Most body bytes held (0: no bound but the time-out), checked as they arrive. Past it,
+  // reading stops and `body` holds the first `max_body` bytes: with kFail, `body_error` says
+  // "response body too large (over N bytes)"; with kKeepPrefix, they are the answer
+  // (`body_truncated` set).
+  enum class Overflow { kFail, kKeepPrefix };
   std::size_t max_body = 0;
+  Overflow overflow = Overflow::kFail;
   // Whether a redirect is followed (up to ten); when not, the redirect itself is the answer.
   bool follow_redirects = true;
   // Whether the proxy variables apply; a request to this machine's own servers goes direct.
   bool use_proxy = true;
 };
+
+// Body error of a response whose body passed its request's `max_body` with Overflow::kFail.
+[[nodiscard]] inline std::string body_too_large(std::size_t max_body) {
+  return "response body too large (over " + std::to_string(max_body) + " bytes)";
+}
 
 struct HttpResponse {
   long status = 0;
@@ -62,6 +72,8 @@ struct HttpResponse {
   // Set when the response headers arrived but reading the body failed (cut connection,
   // time-out); `body` then holds what was read.
   std::optional<std::string> body_error;
+  // The body was cut at the request's `max_body` (Overflow::kKeepPrefix).
+  bool body_truncated = false;
 };
 
 // The one outbound HTTP client shared by every command.
@@ -70,6 +82,11 @@ class HttpClient {
   struct Settings {
     ServiceEndpoints endpoints;
     bool defaults_only = false;  // the library's own defaults: no custom user agent
+    // Backstop for every request, whatever its time-out: one that moves fewer than
+    // `low_speed_bytes` bytes per second for `low_speed_time` fails as timed out, so a
+    // silent or trickling server cannot hold it for ever. A zero time turns it off.
+    long low_speed_bytes = 1024;
+    std::chrono::seconds low_speed_time{20};
   };
   [[nodiscard]] static Result<std::unique_ptr<HttpClient>> create(Settings settings);
   ~HttpClient();
@@ -94,6 +111,9 @@ class HttpClient {
 
 template <typename T>
 using Done = std::function<void(T)>;
+
+// Largest answer of a search service read; a longer one counts as a failed request.
+inline constexpr std::size_t kServiceBodyLimit = std::size_t{8} << 20;
 
 // GET `url`; the body parsed as JSON (whatever the status), or nothing on any failure.
 void fetch_json(HttpClient& client, std::string url, std::chrono::milliseconds timeout, Done<std::optional<Json>> done);

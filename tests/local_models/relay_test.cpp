@@ -184,7 +184,7 @@ TEST_F(FakeOllama, BoundsTheWaitAndTheAnswer) {
 
   auto huge = relay_sync(*client_, {url("/api/huge"), "GET", std::nullopt, 5000}, ports_);
   ASSERT_FALSE(huge.ok());
-  EXPECT_EQ(huge.error(), "Local relay failed: response body exceeds 8388608 bytes");
+  EXPECT_EQ(huge.error(), "Local relay failed: response body too large (over 8388608 bytes)");
 
   // A page cannot ask for a wait longer than two minutes, nor for none.
   auto none = relay_sync(*client_, {url("/api/slow"), "GET", std::nullopt, -1}, ports_);

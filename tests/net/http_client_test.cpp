@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
+#include "common/resident_set.hpp"
 #include "net/ca_bundle.hpp"
 #include "test_support.hpp"
 
@@ -185,6 +187,84 @@ TEST(HttpClient, TimeOutBoundsTheWaitAndTheBodyRead) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 4000ms);
 }
 
+// A body is held only up to its request's cap, checked while it arrives: an endless body
+// ends the exchange at the cap, whether the use refuses it or keeps what came first.
+TEST(HttpClient, CapsTheBodyWhileReadingIt) {
+  FixtureServer server;
+  server.serve("/endless", {.body = "0123456789", .content_type = "text/plain", .endless_body = true});
+  server.serve("/small", {.body = "0123456789", .content_type = "text/plain"});
+  auto client = make_client();
+  constexpr std::size_t kCap = std::size_t{8} << 20;
+
+  struct Case {
+    const char* why;
+    const char* path;
+    HttpRequest::Overflow overflow;
+    bool body_error;  // refused as too large
+    std::size_t kept;
+  } cases[] = {
+      {"an endless body past a refusing cap fails as too large", "/endless", HttpRequest::Overflow::kFail, true, 0},
+      {"an endless body past a keeping cap answers with its first bytes", "/endless",
+       HttpRequest::Overflow::kKeepPrefix, false, kCap},
+      {"a body within the cap is whole", "/small", HttpRequest::Overflow::kFail, false, 10},
+  };
+  for (const auto& c : cases) {
+    testing::ResidentSetWatch memory;
+    HttpRequest request = get(server.origin() + c.path, 10000ms);
+    request.max_body = c.path == std::string("/small") ? 10 : kCap;
+    request.overflow = c.overflow;
+    auto r = client->send_sync(request);
+    const std::size_t growth = memory.peak_growth();
+    ASSERT_TRUE(r.ok()) << c.why << ": " << r.error();
+    EXPECT_LT(growth, std::size_t{64} << 20) << c.why;
+    if (c.body_error) {
+      ASSERT_TRUE(r->body_error.has_value()) << c.why;
+      EXPECT_EQ(*r->body_error, body_too_large(kCap)) << c.why;
+      EXPECT_LE(r->body.size(), kCap) << c.why;
+    } else {
+      EXPECT_FALSE(r->body_error.has_value()) << c.why << ": " << r->body_error.value_or("");
+      ASSERT_EQ(r->body.size(), c.kept) << c.why;
+      EXPECT_EQ(r->body.substr(0, 10), "0123456789") << c.why;
+      EXPECT_EQ(r->body_truncated, c.path == std::string("/endless")) << c.why;
+    }
+  }
+}
+
+// A request without a time-out of its own still ends when its server goes silent or sends a
+// byte now and then: the client's low-speed backstop (shortened here) fails it as too slow.
+TEST(HttpClient, LowSpeedBackstopEndsSilentAndTricklingExchanges) {
+  FixtureServer server;
+  server.serve("/silent", {.body = "{}", .delay = 60000ms});
+  server.serve("/trickle", {.content_type = "text/plain", .trickle_body = true});
+  testing::clear_proxy_environment();
+  auto client = HttpClient::create({.low_speed_bytes = 100, .low_speed_time = 1s}).value();
+
+  auto silent = client->send_sync(get(server.origin() + "/silent", HttpRequest::kNoTimeout));
+  EXPECT_FALSE(silent.ok());  // nothing arrived: a failure to send
+
+  auto trickle = client->send_sync(get(server.origin() + "/trickle", HttpRequest::kNoTimeout));
+  ASSERT_TRUE(trickle.ok()) << trickle.error();  // the headers did arrive
+  EXPECT_TRUE(trickle->body_error.has_value());
+}
+
+// Completion callbacks run on the client's one I/O thread. One that throws must cost only its
+// own request, not the thread every other request needs.
+TEST(HttpClient, ACallbackThatThrowsLeavesTheClientWorking) {
+  FixtureServer server;
+  server.serve("/", {.body = "{}"});
+  auto client = make_client();
+  std::promise<void> thrown;
+  client->send(get(server.origin() + "/"), [&thrown](Result<HttpResponse>) {
+    thrown.set_value();
+    throw std::runtime_error("a handler failed");
+  });
+  thrown.get_future().wait();
+  client->send(get("not a url"), [](Result<HttpResponse>) { throw std::runtime_error("before sending"); });
+  auto next = client->send_sync(get(server.origin() + "/"));
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_EQ(next->body, "{}");
+}
+
 TEST(HttpClient, ReportsTheLibraryDescriptionOfAFailure) {
   auto client = make_client();
   auto r = client->send_sync(get("http://127.0.0.1:1/"));  // nothing listens on port 1
@@ -234,7 +314,7 @@ TEST(HttpClient, PerRequestBodyBoundRedirectsAndProxy) {
   ASSERT_TRUE(cut.ok()) << cut.error();
   EXPECT_EQ(cut->status, 200);
   EXPECT_EQ(cut->body, std::string(1000, 'b'));
-  EXPECT_EQ(cut->body_error, "response body exceeds 1000 bytes");
+  EXPECT_EQ(cut->body_error, "response body too large (over 1000 bytes)");
 
   bounded.max_body = 3000;  // exactly the body's size fits
   auto whole = client->send_sync(bounded);

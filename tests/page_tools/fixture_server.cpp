@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -39,6 +40,7 @@ struct FixtureServer::Impl {
   mutable std::mutex mu;
   std::condition_variable stopped_cv;
   bool stopping = false;
+  std::atomic<bool> stopping_flag{false};  // read by bodies that are still being written
   std::map<std::string, FixtureResponse> routes;
   std::vector<RecordedRequest> requests;
 
@@ -66,6 +68,32 @@ struct FixtureServer::Impl {
     if (r.delivery == D::StallBeforeHeaders) wait_for_stop();
     res.status = r.status;
     for (const auto& [n, v] : r.headers) res.set_header(n.c_str(), v);
+    if (r.delivery == D::Endless) {
+      // Far past every cap the client sets, yet finite, so a client without caps fails its
+      // test instead of taking the machine's memory.
+      constexpr std::size_t kEndlessBytes = std::size_t{256} << 20;
+      auto chunk = std::make_shared<std::string>();
+      const std::string unit = r.body.empty() ? std::string("x") : r.body;
+      while (chunk->size() < 64 * 1024) *chunk += unit;
+      res.set_chunked_content_provider(r.content_type, [this, chunk](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kEndlessBytes || stopping_flag) {
+          sink.done();
+          return true;
+        }
+        return sink.write(chunk->data(), chunk->size());
+      });
+      return;
+    }
+    if (r.delivery == D::Trickle) {
+      res.set_chunked_content_provider(r.content_type, [this](size_t, httplib::DataSink& sink) {
+        {
+          std::unique_lock lock(mu);
+          if (stopped_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; })) return false;
+        }
+        return sink.write("x", 1);
+      });
+      return;
+    }
     if (r.delivery == D::Whole || r.delivery == D::StallBeforeHeaders) {
       res.set_content(r.body, r.content_type.c_str());
       return;
@@ -98,6 +126,7 @@ FixtureServer::~FixtureServer() {
     std::lock_guard lock(impl_->mu);
     impl_->stopping = true;
   }
+  impl_->stopping_flag = true;
   impl_->stopped_cv.notify_all();
   impl_->server.stop();
   impl_->thread.join();

@@ -17,6 +17,8 @@ struct FixtureResponse {
     CutMidBody,          // headers promise the whole body; half is sent, then the connection drops
     StallMidBody,        // headers and half the body, then nothing until the server stops
     StallBeforeHeaders,  // nothing until the server stops
+    Endless,             // headers, then `body` over and over without end (stops at 256 MB)
+    Trickle,             // headers, then one byte every 50 ms until the server stops
   };
   int status = 200;
   HeaderList headers{};  // sent in this order; a name may repeat

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -17,6 +18,7 @@ struct FixtureServer::Impl {
   mutable std::mutex mu;
   std::condition_variable stop_cv;
   bool stopping = false;
+  std::atomic<bool> stopping_flag{false};  // read by bodies that are still being written
   std::map<std::string, Handler> routes;
   std::vector<Recorded> log;
 
@@ -45,6 +47,32 @@ struct FixtureServer::Impl {
     if (c.delay.count() > 0) pause(c.delay);
     res.status = c.status;
     for (const auto& [name, value] : c.headers) res.set_header(name, value);
+    if (c.endless_body) {
+      // Far past every cap the client sets, yet finite, so a client without caps fails its
+      // test instead of taking the machine's memory.
+      constexpr std::size_t kEndlessBytes = std::size_t{256} << 20;
+      auto chunk = std::make_shared<std::string>();
+      const std::string unit = c.body.empty() ? std::string("x") : c.body;
+      while (chunk->size() < 64 * 1024) *chunk += unit;
+      res.set_chunked_content_provider(c.content_type, [this, chunk](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kEndlessBytes || stopping_flag) {
+          sink.done();
+          return true;
+        }
+        return sink.write(chunk->data(), chunk->size());
+      });
+      return;
+    }
+    if (c.trickle_body) {
+      res.set_chunked_content_provider(c.content_type, [this](size_t, httplib::DataSink& sink) {
+        {
+          std::unique_lock lock(mu);
+          if (stop_cv.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping; })) return false;
+        }
+        return sink.write("x", 1);
+      });
+      return;
+    }
     if (!c.stall_body) {
       res.set_content(c.body, c.content_type.c_str());
       return;
@@ -81,6 +109,7 @@ FixtureServer::~FixtureServer() {
     std::lock_guard lock(impl_->mu);
     impl_->stopping = true;
   }
+  impl_->stopping_flag = true;
   impl_->stop_cv.notify_all();
   impl_->server.stop();
   impl_->thread.join();

@@ -28,6 +28,8 @@ struct Canned {
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds delay{0};  // before the headers
   bool stall_body = false;             // send the headers and half the body, then hang
+  bool endless_body = false;           // send `body` over and over without end (stops at 256 MB)
+  bool trickle_body = false;           // send one byte every 50 ms until the server stops
 };
 
 class FixtureServer {
