@@ -1,5 +1,6 @@
 // The two ways the services are read: as JSON or as text. The status code is
-// not looked at; a failure to send or to read the whole body gives nothing.
+// not looked at; a failure to send or to read the whole body gives nothing, and so does a
+// body past kServiceBodyLimit.
 #include "net/net.hpp"
 #include "text/text.hpp"
 
@@ -10,6 +11,7 @@ void fetch_json(HttpClient& client, std::string url, std::chrono::milliseconds t
   HttpRequest request;
   request.url = std::move(url);
   request.timeout = timeout;
+  request.max_body = kServiceBodyLimit;
   client.send(std::move(request), [done = std::move(done)](Result<HttpResponse> r) {
     if (!r.ok() || r->body_error) return done(std::nullopt);
     done(json::parse(r->body));
@@ -22,6 +24,7 @@ void fetch_text(HttpClient& client, std::string url, std::chrono::milliseconds t
   request.url = std::move(url);
   request.headers = std::move(extra);
   request.timeout = timeout;
+  request.max_body = kServiceBodyLimit;
   client.send(std::move(request), [done = std::move(done)](Result<HttpResponse> r) {
     if (!r.ok() || r->body_error) return done(std::nullopt);
     done(text::to_utf8_lossy(r->body));

@@ -62,12 +62,9 @@ std::string doh_query_name(std::string_view domain) {
 }
 
 Result<DohResolution> parse_doh_answer(std::string_view body) {
-  Json doc;
-  try {
-    doc = Json::parse(body);
-  } catch (const Json::exception& e) {
-    return Error{std::string("Invalid DoH JSON: ") + e.what()};
-  }
+  auto parsed = json::parse_or_error(body);
+  if (!parsed) return Error{"Invalid DoH JSON: " + parsed.error()};
+  const Json& doc = *parsed;
   DohResolution r;
   if (auto* ad = member(doc, "AD"); ad && ad->is_boolean()) r.dnssec_authenticated = ad->get<bool>();
   bool nxdomain = false;
@@ -102,6 +99,8 @@ void resolve_doh(net::HttpClient& http, NetworkShieldTelemetry& telemetry, std::
                 "/dns-query?name=" + url::percent_encode(name, url::EncodeSet::kComponent) + "&type=A";
   request.headers = {{"Accept", "application/dns-json"}};
   request.timeout = std::chrono::seconds(4);
+  // A DNS answer is a few hundred bytes; a resolver sending more than this is not answering.
+  request.max_body = 64 * 1024;
 
   http.send(std::move(request), [name = std::move(name), label = provider.label,
                                  done = std::move(done)](Result<net::HttpResponse> sent) mutable {

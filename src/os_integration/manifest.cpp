@@ -36,12 +36,9 @@ Result<UpdateManifestCheck> check_manifest(std::string_view body) {
   check.manifest_sha256 = sha256_hex(body);
   check.manifest_blake3 = blake3_hex(body);
 
-  Json doc;
-  try {
-    doc = Json::parse(body);
-  } catch (const nlohmann::json::exception& e) {
-    return Error{"Manifest JSON error: " + parse_error_description(e.what())};
-  }
+  auto parsed = json::parse_or_error(body);
+  if (!parsed) return Error{"Manifest JSON error: " + parse_error_description(parsed.error())};
+  const Json& doc = *parsed;
   check.latest_version = json::string_or(doc, "version", "3.1.0");
   // A plain text comparison on purpose: any other text, older or newer, is "available".
   check.update_available = check.latest_version != kCurrentVersion;
@@ -52,11 +49,12 @@ Result<UpdateManifestCheck> check_manifest(std::string_view body) {
 }
 
 void verify_ota_manifest(net::HttpClient& http, std::string manifest_url,
-                         std::function<void(Result<UpdateManifestCheck>)> done) {
+                         std::function<void(Result<UpdateManifestCheck>)> done, std::chrono::milliseconds timeout) {
   net::HttpRequest request;
   request.url = std::move(manifest_url);
   request.headers = {{"DNT", "1"}};
-  request.timeout = net::HttpRequest::kNoTimeout;
+  request.timeout = timeout;
+  request.max_body = kManifestBodyLimit;
   http.send(std::move(request), [done = std::move(done)](Result<net::HttpResponse> response) {
     if (!response) return done(Error{"Manifest fetch error: " + response.error()});
     if (response->body_error) return done(Error{"Manifest body error: " + *response->body_error});

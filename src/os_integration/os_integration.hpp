@@ -38,11 +38,18 @@ using digest::sha256_hex;
 // Fails with "Manifest JSON error: ..." when the bytes are not JSON.
 [[nodiscard]] Result<UpdateManifestCheck> check_manifest(std::string_view body);
 
-// Fetches `manifest_url` (with "DNT: 1", no time-out of its own) and checks it. `done` runs
+// The whole exchange of a manifest check: a silent server answers "Manifest fetch error: ..."
+// after this long instead of holding the check for ever.
+inline constexpr std::chrono::milliseconds kManifestTimeout{30000};
+// Largest manifest read; a longer body answers "Manifest body error: response body too large ...".
+inline constexpr std::size_t kManifestBodyLimit = std::size_t{1} << 20;
+
+// Fetches `manifest_url` (with "DNT: 1", bounded by `timeout`) and checks it. `done` runs
 // once, on the client's I/O thread. Fails with "Manifest fetch error: ...",
 // "Manifest body error: ..." or "Manifest JSON error: ...".
 void verify_ota_manifest(net::HttpClient& http, std::string manifest_url,
-                         std::function<void(Result<UpdateManifestCheck>)> done);
+                         std::function<void(Result<UpdateManifestCheck>)> done,
+                         std::chrono::milliseconds timeout = kManifestTimeout);
 
 // ---- Default-browser registration (freedesktop) ----
 

@@ -34,6 +34,8 @@ void ghost_fetch(net::HttpClient& http, std::string url, std::function<void(Resu
   // The client keeps no cookie store, so no hop sends or keeps one.
   request.headers = {{"DNT", "1"}};
   request.timeout = std::chrono::seconds(7);
+  request.max_body = kPageBodyLimit;
+  request.overflow = net::HttpRequest::Overflow::kKeepPrefix;
   http.send(std::move(request), [started, done = std::move(done)](Result<net::HttpResponse> response) {
     if (!response) return done(Error{"Ghost fetch failed: " + response.error()});
     GhostFetchResult result;

@@ -101,6 +101,8 @@ void inspect_page(net::HttpClient& http, std::string url, std::function<void(Res
   net::HttpRequest request;
   request.url = url;
   request.timeout = std::chrono::seconds(5);
+  request.max_body = kPageBodyLimit;
+  request.overflow = net::HttpRequest::Overflow::kKeepPrefix;
   http.send(std::move(request),
             [url = std::move(url), started, done = std::move(done)](Result<net::HttpResponse> response) {
               if (!response) return done(Error{"Fetch failed: " + response.error()});

@@ -14,6 +14,10 @@
 
 namespace tovren::page_tools {
 
+// Most bytes of a page read by the inspector and the ghost fetch: reading stops there and
+// what came first is used. It holds the ghost fetch's whole cut even at four bytes a character.
+inline constexpr std::size_t kPageBodyLimit = std::size_t{8} << 20;
+
 // ---- Page inspector ----
 
 struct PageInspection {
@@ -43,7 +47,8 @@ struct PageInspection {
 [[nodiscard]] std::vector<std::string> page_headings(std::string_view body);
 
 // Fetches `url` as given (5 s for the whole exchange) and profiles what came back, whatever
-// the status. `done` runs once, on the client's I/O thread. Fails with "Fetch failed: ...".
+// the status; of a longer page, its first kPageBodyLimit bytes. `done` runs once, on the client's I/O thread. Fails
+// with "Fetch failed: ...".
 void inspect_page(net::HttpClient& http, std::string url, std::function<void(Result<PageInspection>)> done);
 
 // ---- Ghost fetch ----
@@ -60,7 +65,8 @@ struct GhostFetchResult {
   [[nodiscard]] Json to_json() const;
 };
 
-// Fetches `url` as given with "DNT: 1" and no cookies (7 s for the whole exchange).
+// Fetches `url` as given with "DNT: 1" and no cookies (7 s for the whole exchange), reading
+// at most kPageBodyLimit bytes of the body.
 // `done` runs once, on the client's I/O thread. Fails with "Ghost fetch failed: ...".
 void ghost_fetch(net::HttpClient& http, std::string url, std::function<void(Result<GhostFetchResult>)> done);
 

@@ -22,6 +22,25 @@ PredictiveSuggestions read_suggestions(const Json& answer) {
   return s;
 }
 
+// The value under "overview" of a cloud answer that is an object holding that key; nothing
+// for any other answer. The answer's other members are dropped while it is parsed, and an
+// answer nested deeper than json::kMaxDepth is refused before it is parsed.
+std::optional<Json> cloud_overview(std::string_view body) {
+  if (json::nested_deeper_than(body)) return std::nullopt;
+  auto only_overview = [](int depth, Json::parse_event_t event, Json& parsed) {
+    return event != Json::parse_event_t::key || depth != 1 || parsed == "overview";
+  };
+  try {
+    Json answer = Json::parse(body, only_overview, /*allow_exceptions=*/false);
+    if (!answer.is_object()) return std::nullopt;
+    auto it = answer.find("overview");
+    if (it == answer.end()) return std::nullopt;
+    return std::move(*it);
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
 bool success(const Result<HttpResponse>& r) { return r.ok() && !r->body_error && r->status >= 200 && r->status <= 299; }
 
 // The encyclopedia's host name, from its configured origin.
@@ -60,12 +79,13 @@ void summary_fallback(HttpClient& client, const std::string& query, Done<Json> d
   request.url = client.endpoints().origin("wikipedia-rest") + "/api/rest_v1/page/summary/" +
                 url::form_urlencoded_byte_serialize(title);
   request.timeout = kSummaryTimeout;
+  request.max_body = net::kServiceBodyLimit;
   client.send(std::move(request), [query, host = encyclopedia_host(client.endpoints().origin("wikipedia")),
                                    done = std::move(done)](Result<HttpResponse> r) {
     if (!success(r)) return done(nullptr);
-    Json summary = Json::parse(r->body, nullptr, false);
-    if (summary.is_discarded() || string_at(summary, "extract") == nullptr) return done(nullptr);
-    done(native_overview(summary, query, host));
+    std::optional<Json> summary = json::parse(r->body);
+    if (!summary || string_at(*summary, "extract") == nullptr) return done(nullptr);
+    done(native_overview(*summary, query, host));
   });
 }
 
@@ -101,10 +121,10 @@ void ai_overview(HttpClient& client, std::string_view query, Json results, std::
   request.body =
       Json{{"query", trimmed}, {"results", std::move(results)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
   request.timeout = kCloudOverviewTimeout;
+  request.max_body = net::kServiceBodyLimit;
   client.send(std::move(request), [&client, trimmed, done = std::move(done)](Result<HttpResponse> r) mutable {
     if (success(r)) {
-      Json answer = Json::parse(r->body, nullptr, false);
-      if (answer.is_object() && answer.contains("overview")) return done(std::move(answer["overview"]));
+      if (std::optional<Json> overview = cloud_overview(r->body)) return done(std::move(*overview));
     }
     summary_fallback(client, trimmed, std::move(done));
   });

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <future>
 
+#include "common/resident_set.hpp"
+#include "fixture_server.hpp"
 #include "net/net.hpp"
 #include "network_shield/network_shield.hpp"
 #include "resolver_fixture.hpp"
@@ -112,10 +114,30 @@ TEST_F(Doh, ErrorStatusWithJsonIsReadNormally) {
 
 TEST_F(Doh, ErrorPageIsInvalidJson) {
   fixture.answer("html.test", {502, "<html><body>Bad gateway</body></html>", "text/html"});
-  auto r = resolve("html.test");
+  // Nested far deeper than any answer: refused before it is built.
+  fixture.answer("deep.test", {200, R"({"Answer":)" + std::string(100000, '[') + std::string(100000, ']') + "}"});
+  for (const char* name : {"html.test", "deep.test"}) {
+    auto r = resolve(name);
+    ASSERT_FALSE(r.ok()) << name;
+    EXPECT_TRUE(r.error().starts_with("Invalid DoH JSON: ")) << r.error();
+  }
+  EXPECT_EQ(shield.doh_queries.load(), 2u);
+}
+
+// A resolver that sends without end is cut off at 64 KB, long before memory is at stake.
+TEST_F(Doh, EndlessAnswerIsTooLarge) {
+  testing::FixtureServer endless;
+  endless.route("/cf/dns-query", {.body = R"({"Answer":[)",
+                                  .content_type = "application/dns-json",
+                                  .delivery = testing::FixtureResponse::Delivery::Endless});
+  net::ServiceEndpoints endpoints;
+  endpoints.set("doh-cloudflare", endless.origin() + "/cf");
+  http = std::move(net::HttpClient::create({.endpoints = endpoints})).value();
+  testing::ResidentSetWatch memory;
+  auto r = resolve("example.com");
+  EXPECT_LT(memory.peak_growth(), std::size_t{64} << 20);
   ASSERT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().starts_with("Invalid DoH JSON: ")) << r.error();
-  EXPECT_EQ(shield.doh_queries.load(), 1u);
+  EXPECT_EQ(r.error(), "Invalid DoH JSON: response body too large (over 65536 bytes)");
 }
 
 TEST_F(Doh, UnreachableResolverIsATransportError) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/resident_set.hpp"
 #include "fixture_server.hpp"
 #include "os_integration/os_integration.hpp"
 
@@ -35,10 +36,12 @@ std::string b3sum(const std::string& bytes) {
   return out;
 }
 
-Result<UpdateManifestCheck> verify(tovren::net::HttpClient& http, const std::string& url) {
+Result<UpdateManifestCheck> verify(tovren::net::HttpClient& http, const std::string& url,
+                                   std::chrono::milliseconds timeout = kManifestTimeout) {
   std::promise<Result<UpdateManifestCheck>> p;
   auto f = p.get_future();
-  verify_ota_manifest(http, url, [&p](Result<UpdateManifestCheck> r) { p.set_value(std::move(r)); });
+  verify_ota_manifest(
+      http, url, [&p](Result<UpdateManifestCheck> r) { p.set_value(std::move(r)); }, timeout);
   return f.get();
 }
 
@@ -105,7 +108,9 @@ TEST(CheckManifest, DigestsFollowEveryByte) {
 }
 
 TEST(CheckManifest, NotJsonIsAnError) {
-  for (const char* body : {"<html><body>502 Bad Gateway</body></html>", "", "{\"version\":", "{\"v\":\"caf\xe9\"}"}) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (std::string body : {std::string("<html><body>502 Bad Gateway</body></html>"), std::string(),
+                           std::string("{\"version\":"), std::string("{\"v\":\"caf\xe9\"}"), deep}) {
     auto r = check_manifest(body);
     ASSERT_FALSE(r) << body;
     EXPECT_TRUE(r.error().starts_with("Manifest JSON error: ")) << r.error();
@@ -151,4 +156,23 @@ TEST(VerifyOtaManifest, OverLoopback) {
     EXPECT_TRUE(failed.error().starts_with("Manifest fetch error: ")) << failed.error();
     EXPECT_GT(failed.error().size(), std::string("Manifest fetch error: ").size());
   }
+}
+
+// A manifest server that never answers, or answers without end, costs the check a bounded
+// wait and a bounded amount of memory (the time-out is shortened here).
+TEST(VerifyOtaManifest, SilentAndEndlessServersAreBounded) {
+  FixtureServer server;
+  server.route("/silent", {.body = "{}", .delivery = FixtureResponse::Delivery::StallBeforeHeaders});
+  server.route("/endless", {.body = R"({"version":"5.4.0"})", .delivery = FixtureResponse::Delivery::Endless});
+  auto http = std::move(tovren::net::HttpClient::create({})).value();
+
+  auto silent = verify(*http, server.origin() + "/silent", std::chrono::milliseconds(300));
+  ASSERT_FALSE(silent);
+  EXPECT_TRUE(silent.error().starts_with("Manifest fetch error: ")) << silent.error();
+
+  tovren::testing::ResidentSetWatch memory;
+  auto endless = verify(*http, server.origin() + "/endless");
+  EXPECT_LT(memory.peak_growth(), std::size_t{64} << 20);
+  ASSERT_FALSE(endless);
+  EXPECT_EQ(endless.error(), "Manifest body error: response body too large (over 1048576 bytes)");
 }

@@ -4,6 +4,7 @@
 #include <future>
 #include <string>
 
+#include "common/resident_set.hpp"
 #include "fixture_server.hpp"
 #include "page_tools/page_tools.hpp"
 
@@ -217,4 +218,27 @@ TEST_F(PageFetch, BodyThatCannotBeReadIsEmptyNotAnError) {
   auto silent_ghost = ghost_silent.get();
   ASSERT_FALSE(silent_ghost);
   EXPECT_TRUE(silent_ghost.error().starts_with("Ghost fetch failed: ")) << silent_ghost.error();
+}
+
+// A page without end: both tools read its first 8 MB, stop there and carry on with that much,
+// so memory stays bounded whatever the server sends.
+TEST_F(PageFetch, EndlessPageIsReadUpToItsFirstEightMegabytes) {
+  const std::string unit = "<p>word</p> ";
+  server.route("/endless", {.body = unit, .delivery = Delivery::Endless});
+  // What the server sends: `unit` repeated in chunks of whole units.
+  std::string stream;
+  while (stream.size() < kPageBodyLimit) stream += unit;
+  stream.resize(kPageBodyLimit);
+
+  tovren::testing::ResidentSetWatch memory;
+  auto ghost = start_ghost(*http, server.origin() + "/endless").get();
+  auto page = start_inspect(*http, server.origin() + "/endless").get();
+  EXPECT_LT(memory.peak_growth(), std::size_t{96} << 20);
+
+  ASSERT_TRUE(ghost) << ghost.error();
+  EXPECT_EQ(ghost->html.size(), kGhostHtmlLimit);
+  EXPECT_TRUE(ghost->html == stream.substr(0, kGhostHtmlLimit));
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(page->word_count, count_page_words(stream));
+  EXPECT_GT(page->word_count, 600'000u);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/resident_set.hpp"
 #include "test_support.hpp"
 
 namespace tovren::search {
@@ -110,6 +111,46 @@ TEST(AiOverview, FallsBackToTheEncyclopediaSummary) {
                                             {"url", "https://en.wikipedia.org/wiki/Moscow"}}})},
                   {"suggestedQuestions", Json::array()}})
                 .dump());
+}
+
+// A cloud overview nested past any real answer, or an answer without end, is no overview: the
+// command falls back, and nothing deep is handed on to be written out.
+TEST(AiOverview, RefusesDeepAndEndlessAnswers) {
+  OverviewServices s;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  s.wiki.serve("*", {.body = R"({"extract":"E"})"});
+  struct Case {
+    const char* why;
+    Canned cloud;
+  } cases[] = {
+      {"an overview 100,000 levels deep", {.body = R"({"overview":)" + deep + "}"}},
+      {"a deep member beside the overview", {.body = R"({"overview":"x","debug":)" + deep + "}"}},
+      {"an answer without end", {.body = R"({"overview":[)", .endless_body = true}},
+  };
+  for (const auto& c : cases) {
+    s.cloud.serve("/api/ai-overview", c.cloud);
+    testing::ResidentSetWatch memory;
+    Json o = s.overview("q");
+    EXPECT_LT(memory.peak_growth(), std::size_t{64} << 20) << c.why;
+    EXPECT_EQ(o.dump(),
+              "{\"aiModelUsed\":\"Tovren Native "
+              "Synthesis\",\"confidenceScore\":96,\"directAnswer\":\"E\",\"engineBadges\":[\"Tovren "
+              "Native\",\"Wikipedia\"],\"keyPoints\":[\"Verified archival intelligence synthesized natively for "
+              "'q'.\",\"Zero commercial ad-injection or SEO "
+              "manipulation.\"],\"query\":\"q\",\"sources\":[{\"domain\":\"127.0.0.1\",\"engine\":\"Wikipedia\","
+              "\"title\":\"q\",\"url\":\"https://127.0.0.1\"}],\"suggestedQuestions\":[]}")
+        << c.why;
+  }
+  // Of a deep member beside a plain overview, only the overview is read.
+  s.cloud.serve("/api/ai-overview", {.body = R"({"overview":"x","debug":[[[1]]]})"});
+  EXPECT_EQ(s.overview("q"), "x");
+
+  s.cloud.serve("/api/ai-overview", {.status = 404});
+  for (Canned summary : {Canned{.body = R"({"extract":"E","more":)" + deep + "}"},
+                         Canned{.body = R"({"extract":")", .endless_body = true}}) {
+    s.wiki.serve("*", summary);
+    EXPECT_TRUE(s.overview("q").is_null());
+  }
 }
 
 TEST(AiOverview, EncodesTheTitleAndReadsTheSummaryStrictly) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/resident_set.hpp"
 #include "test_support.hpp"
 
 namespace tovren::search {
@@ -204,6 +205,12 @@ TEST(WebSearch, AFailingSourceContributesNothing) {
   auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(took, 3400ms);
   EXPECT_LT(took, 5000ms);
+
+  // A source that answers without end is cut off at 8 MB and contributes nothing.
+  s.server.serve("/", {.body = R"({"Abstract":")", .endless_body = true});
+  testing::ResidentSetWatch memory;
+  EXPECT_THAT(ids(s.search("q")), ElementsAre("wiki_0"));
+  EXPECT_LT(memory.peak_growth(), std::size_t{64} << 20);
 }
 
 }  // namespace
