@@ -17,7 +17,7 @@ cd "$root"
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
-  libbrotli-dev brotli libicu-dev libasio-dev librust-blake3-dev b3sum libcpp-httplib-dev
+  libbrotli-dev brotli libicu-dev libasio-dev librust-blake3-dev b3sum libcpp-httplib-dev libpsl-dev
   libgtest-dev libgmock-dev libbenchmark-dev ca-certificates librsvg2-bin
   fonts-noto-color-emoji
 )

@@ -36,6 +36,8 @@ struct SharedObjects {
   std::unique_ptr<volatile_arena::VolatileSecretArena> arena;
   std::unique_ptr<network_shield::NetworkShieldTelemetry> shield;
   std::unique_ptr<extensions::Mv3ExtensionRegistry> registry;  // also reached as `mv3Reg`
+  // The sites the user turned the shield off for; part of the shield, kept beside its counters.
+  std::unique_ptr<network_shield::ShieldExceptions> shield_exceptions;
 };
 
 // Builds the shared objects. The HTTP client falls back to default settings when the

@@ -17,6 +17,27 @@ void add_shield_commands(std::vector<Command>& table) {
          return network_shield::status_json(*ctx.shared.shield);
        })});
 
+  // Replaces the sites with the shield off (the page sends its whole list at start and after
+  // every change) and answers the list as kept: one entry per site, sorted. The guard reads the
+  // new list at once; the answer comes when tab web views will also load those sites without
+  // the engine's content filter and protective script, from their next load on.
+  table.push_back({"set_shield_exceptions",
+                   RunsOn::Ui,
+                   {{"sites", ArgKind::List}},
+                   [](Context& ctx, const Args& args, Reply reply) {
+                     const auto invalid = [](const std::string& reason) {
+                       return Error{"invalid args `sites` for command `set_shield_exceptions`: " + reason};
+                     };
+                     std::vector<std::string> entries;
+                     for (const auto& entry : args.list(0)) {
+                       if (!entry.is_string()) return reply(invalid("expected a sequence of strings"));
+                       entries.push_back(entry.get<std::string>());
+                     }
+                     auto kept = ctx.shared.shield_exceptions->replace(entries);
+                     if (!kept) return reply(invalid(kept.error()));
+                     ctx.shell.set_shield_exceptions(*kept, [reply, sites = *kept] { reply(Json(sites)); });
+                   }});
+
   // Answers from the HTTP client's I/O thread when the resolver replies.
   table.push_back({"resolve_doh_native",
                    RunsOn::Http,

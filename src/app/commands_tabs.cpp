@@ -9,13 +9,22 @@ namespace tovren::app {
 tabs::TabServices tab_services(SharedObjects& shared) {
   auto& shield = *shared.shield;
   auto& registry = *shared.registry;
+  auto& exceptions = *shared.shield_exceptions;
   return {
-      .guard = [&shield](
-                   std::string_view address,
-                   std::size_t& stripped) { return network_shield::guard_navigation(address, shield, &stripped); },
+      .guard =
+          [&shield, &exceptions](std::string_view address, std::size_t& stripped) {
+            return network_shield::guard_navigation(address, shield, exceptions, {}, &stripped);
+          },
       .recount = [&shield](std::size_t stripped) { network_shield::recount_stripped(shield, stripped); },
       .scripts_for_url = [&registry](std::string_view url) { return extensions::scripts_for_url(registry, url); },
       .init_script = [](std::string_view bundle) { return tab_init_script(bundle); },
+      .page_guard =
+          [&shield, &exceptions](std::string_view address, std::string_view from_page, std::size_t& stripped) {
+            return network_shield::guard_navigation(address, shield, exceptions, from_page, &stripped);
+          },
+      .shield_off = [&exceptions](std::string_view url) { return exceptions.covers(url); },
+      .verdict_epoch = [&exceptions] { return exceptions.generation(); },
+      .site_of = [](std::string_view url) { return network_shield::site_of(url); },
   };
 }
 

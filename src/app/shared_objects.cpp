@@ -12,6 +12,7 @@ Result<SharedObjects> create_shared_objects(net::ServiceEndpoints endpoints) {
   shared.arena = std::make_unique<volatile_arena::VolatileSecretArena>();
   shared.shield = std::make_unique<network_shield::NetworkShieldTelemetry>();
   shared.registry = std::make_unique<extensions::Mv3ExtensionRegistry>();
+  shared.shield_exceptions = std::make_unique<network_shield::ShieldExceptions>();
   return shared;
 }
 

@@ -15,6 +15,16 @@ Result<std::string> guard_navigation(std::string_view address, NetworkShieldTele
   return std::move(verdict.clean_url);
 }
 
+Result<std::string> guard_navigation(std::string_view address, NetworkShieldTelemetry& telemetry,
+                                     const ShieldExceptions& exceptions, std::string_view from_page,
+                                     std::size_t* stripped) {
+  if (auto as_is = unguarded_address(address, exceptions, from_page)) {
+    if (stripped != nullptr) *stripped = 0;
+    return std::move(*as_is);
+  }
+  return guard_navigation(address, telemetry, stripped);
+}
+
 void recount_stripped(NetworkShieldTelemetry& telemetry, std::size_t stripped) {
   if (stripped != 0) telemetry.params_stripped.fetch_add(stripped, std::memory_order_relaxed);
 }

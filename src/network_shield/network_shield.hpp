@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -56,6 +58,59 @@ struct ShieldVerdict {
 // nothing. Safe to call from any thread.
 [[nodiscard]] ShieldVerdict check_url(std::string_view address, NetworkShieldTelemetry& telemetry);
 
+// ---- Sites with the shield off -------------------------------------------------------------
+
+// The site a host belongs to: its registrable domain under the public suffix list, so
+// "news.example.co.uk" and "www.example.co.uk" are both "example.co.uk". An IP address, a
+// single label ("localhost") and a host that is itself a public suffix ("github.io") are sites
+// of their own. Expects a serialized host (lower case, IDNA applied); one trailing dot is
+// dropped.
+[[nodiscard]] std::string registrable_domain(std::string_view host);
+
+// The site of a web address, read as check_url reads it (a bare host is https); nullopt for
+// anything that is not an http(s) address with a host.
+[[nodiscard]] std::optional<std::string> site_of(std::string_view address);
+
+inline constexpr std::size_t kMaxShieldExceptions = 10000;
+inline constexpr std::size_t kMaxShieldExceptionLength = 2048;  // bytes per entry
+
+// The sites whose pages load without the shield. Replaced as a whole by the page; read by the
+// navigation guard on any thread and by the shell when it builds a tab's content filter.
+class ShieldExceptions {
+ public:
+  // Replaces the set. Each entry may be a site, a host or an address and is kept as its site;
+  // entries that name no web site are dropped. Answers the set as kept, sorted, or a reason
+  // when there are more than kMaxShieldExceptions entries or one is longer than
+  // kMaxShieldExceptionLength (the set is then unchanged).
+  [[nodiscard]] Result<std::vector<std::string>> replace(const std::vector<std::string>& entries);
+
+  [[nodiscard]] bool empty() const noexcept { return count_.load(std::memory_order_acquire) == 0; }
+  [[nodiscard]] bool contains_site(std::string_view site) const;
+  // True when the address's site is in the set.
+  [[nodiscard]] bool covers(std::string_view address) const;
+  [[nodiscard]] std::vector<std::string> sites() const;
+  // Grows on every replace: a verdict kept from an older generation may no longer hold.
+  [[nodiscard]] std::uint64_t generation() const noexcept { return generation_.load(std::memory_order_acquire); }
+
+ private:
+  mutable std::mutex mu_;
+  std::set<std::string, std::less<>> sites_;
+  std::atomic<std::size_t> count_{0};
+  std::atomic<std::uint64_t> generation_{0};
+};
+
+// When a navigation to `address` goes around the shield: its site is excepted, or it is started
+// by a page (`from_page`, empty for an address the user typed) whose site is excepted. Then
+// the address to load as it stands (a bare host read as https); otherwise nullopt.
+[[nodiscard]] std::optional<std::string> unguarded_address(std::string_view address, const ShieldExceptions& exceptions,
+                                                           std::string_view from_page = {});
+
+// The content filter of tab web views, as a WebKit content-blocker rule list: every request to
+// one of `hosts` or its sub-domains is blocked, except in pages whose top-level address is on
+// one of `excepted_sites` (or a sub-domain of one), where nothing is blocked.
+[[nodiscard]] std::string content_filter_rules(const std::vector<std::string>& hosts,
+                                               const std::vector<std::string>& excepted_sites = {});
+
 // ---- Navigation guard --------------------------------------------------------------------
 
 // Runs check_url on an address a page wants to open: the cleaned address to load, or the
@@ -64,6 +119,12 @@ struct ShieldVerdict {
 // it may be loaded). Counts exactly as check_url does; `stripped`, when given, receives the
 // number of tracking parameters removed and counted.
 [[nodiscard]] Result<std::string> guard_navigation(std::string_view address, NetworkShieldTelemetry& telemetry,
+                                                   std::size_t* stripped = nullptr);
+
+// The guard with the user's exceptions: a navigation that unguarded_address lets through is
+// neither refused nor cleaned and counts nothing (`stripped` receives 0).
+[[nodiscard]] Result<std::string> guard_navigation(std::string_view address, NetworkShieldTelemetry& telemetry,
+                                                   const ShieldExceptions& exceptions, std::string_view from_page,
                                                    std::size_t* stripped = nullptr);
 
 // The refusal text of guard_navigation for a tracker host matched by `rule`.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "common/result.hpp"
 
@@ -178,6 +179,15 @@ class Shell {
 
   virtual void cancel_download(std::string_view id) = 0;
   virtual void answer_permission(std::string_view id, bool allow) = 0;
+
+  // The sites (registrable domains) whose pages tab web views load with the shield off: no
+  // tracker filter and no initialization script in documents whose top-level address is on one
+  // of them. Takes effect from each view's next load; `applied` runs once (on any thread) when
+  // it has, or when the shell gave up on it. Shells without these protections apply nothing.
+  virtual void set_shield_exceptions(std::vector<std::string> sites, std::function<void()> applied) {
+    (void)sites;
+    applied();
+  }
 };
 
 }  // namespace tovren::shell

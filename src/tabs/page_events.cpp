@@ -62,7 +62,9 @@ shell::NavigationDecision TabEventRouter::page_navigation(std::string_view label
   // Only web pages load into a tab's top-level frame: no file:, data:, javascript:, tovren:, ...
   if (!parsed || !is_web_scheme(parsed->scheme())) return {Action::Refuse, {}};
   std::size_t stripped = 0;
-  auto clean = services_.guard(parsed->href(), stripped);
+  auto clean = services_.page_guard
+                   ? services_.page_guard(parsed->href(), registry_.url_of(label).value_or(""), stripped)
+                   : services_.guard(parsed->href(), stripped);
   if (!clean) {
     load_failed(label, address, shell::LoadFailureKind::Blocked, clean.error());
     return {Action::Refuse, {}};
@@ -82,6 +84,10 @@ void TabEventRouter::state_changed(std::string_view label, const shell::ViewStat
   j["progress"] = state.progress;
   j["canGoBack"] = state.can_go_back;
   j["canGoForward"] = state.can_go_forward;
+  if (services_.site_of) {
+    auto site = services_.site_of(state.url);
+    j["site"] = site ? Json(*site) : Json(nullptr);
+  }
   shell_.emit_event("tab_state", text_of(j));
 }
 

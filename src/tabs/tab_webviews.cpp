@@ -10,6 +10,10 @@
 namespace tovren::tabs {
 namespace {
 
+bool shield_off(const TabServices& services, std::string_view url) {
+  return services.shield_off && services.shield_off(url);
+}
+
 bool keeps_in_label(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
@@ -123,14 +127,16 @@ void TabRegistry::follow_page(std::string_view label, std::string_view url) {
   if (source != sources_.end()) sources_.erase(source);
 }
 
-void TabRegistry::remember_source(std::string_view label, std::string_view address, std::size_t stripped) {
+void TabRegistry::remember_source(std::string_view label, std::string_view address, std::size_t stripped,
+                                  std::uint64_t epoch) {
   std::lock_guard lock(mu_);
   auto it = sources_.find(label);
   if (it == sources_.end()) {
-    sources_.emplace(std::string(label), Source{std::string(address), stripped});
+    sources_.emplace(std::string(label), Source{std::string(address), stripped, epoch});
   } else {
     it->second.address.assign(address);
     it->second.stripped = stripped;
+    it->second.epoch = epoch;
   }
 }
 
@@ -154,8 +160,10 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
   std::optional<std::size_t> stripped_now;  // set when the guard ran on this call
   bool unchanged = false;
   std::optional<std::pair<std::string, std::size_t>> reused;
+  // Read before the guard runs: a change of exceptions during this call leaves an older epoch.
+  const std::uint64_t epoch = services.verdict_epoch ? services.verdict_epoch() : 0;
   if (services.recount) {
-    reused = registry.reuse_source(label, bounds.url,
+    reused = registry.reuse_source(label, bounds.url, epoch,
                                    [&](const TabRegistry::Map& urls) { hide_others_locked(shell, urls, label); });
   }
   if (reused) {
@@ -189,7 +197,7 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
     registry.read_locked([&](const TabRegistry::Map& urls) { hide_others_locked(shell, urls, label); });
   }
   auto remember = [&] {
-    if (stripped_now) registry.remember_source(label, bounds.url, *stripped_now);
+    if (stripped_now) registry.remember_source(label, bounds.url, *stripped_now, epoch);
   };
 
   if (shell.webview_exists(label)) {
@@ -200,7 +208,7 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
     if (changed) {
       shell.request(label, shell::req::Navigate{parse()->href()});
       // Posted after the navigation, so it runs in the new document's context.
-      std::string bundle = services.scripts_for_url(clean_url);
+      std::string bundle = shield_off(services, clean_url) ? std::string() : services.scripts_for_url(clean_url);
       if (!bundle.empty()) shell.request(label, shell::req::Evaluate{std::move(bundle)});
     }
     if (bounds.visible) {

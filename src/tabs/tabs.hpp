@@ -74,16 +74,20 @@ class TabRegistry {
   // The tab's page moved by itself to `url`: that is now the address the tab shows, so a later
   // placement with it moves the view without loading it again. Only registered labels follow.
   void follow_page(std::string_view label, std::string_view url);
-  // Notes that `label`'s stored URL is what `address` cleans to, stripping `stripped` parameters.
-  void remember_source(std::string_view label, std::string_view address, std::size_t stripped);
-  // When `label` was last sent `address` and still stores its cleaned URL: that URL and the
-  // stripped count, with `f(map)` run under the same hold of the lock. Otherwise nullopt.
+  // Notes that `label`'s stored URL is what `address` cleans to, stripping `stripped` parameters,
+  // under the guard's verdict epoch `epoch`.
+  void remember_source(std::string_view label, std::string_view address, std::size_t stripped, std::uint64_t epoch = 0);
+  // When `label` was last sent `address` in verdict epoch `epoch` and still stores its cleaned
+  // URL: that URL and the stripped count, with `f(map)` run under the same hold of the lock.
+  // Otherwise nullopt.
   template <typename F>
   std::optional<std::pair<std::string, std::size_t>> reuse_source(std::string_view label, std::string_view address,
-                                                                  F&& f) const {
+                                                                  std::uint64_t epoch, F&& f) const {
     std::lock_guard lock(mu_);
     auto source = sources_.find(label);
-    if (source == sources_.end() || source->second.address != address) return std::nullopt;
+    if (source == sources_.end() || source->second.address != address || source->second.epoch != epoch) {
+      return std::nullopt;
+    }
     auto url = urls_.find(label);
     if (url == urls_.end()) return std::nullopt;
     f(std::as_const(urls_));
@@ -116,6 +120,7 @@ class TabRegistry {
   struct Source {
     std::string address;  // as the page sent it
     std::size_t stripped = 0;
+    std::uint64_t epoch = 0;  // the guard's verdict epoch when it was checked
   };
   mutable std::mutex mu_;
   Map urls_;
@@ -136,6 +141,18 @@ struct TabServices {
   std::function<std::string(std::string_view url)> scripts_for_url;
   // The initialization script of a new tab web view carrying `bundle`.
   std::function<std::string(std::string_view bundle)> init_script;
+  // Optional: the guard for a navigation a tab's page starts by itself, told the address the
+  // tab shows (`from_page`). Without it `guard` is used.
+  std::function<Result<std::string>(std::string_view address, std::string_view from_page, std::size_t& stripped)>
+      page_guard;
+  // Optional: true when the address loads with the shield off (the user's exception for its
+  // site): no extension bundle is sent to it.
+  std::function<bool(std::string_view url)> shield_off;
+  // Optional: grows whenever the guard's verdict on an address may change (the user's
+  // exceptions changed); a remembered verdict is reused within one epoch only.
+  std::function<std::uint64_t()> verdict_epoch;
+  // Optional: the site (registrable domain) of an address, sent with the tab's state.
+  std::function<std::optional<std::string>(std::string_view url)> site_of;
 };
 
 inline constexpr std::string_view kMainWindowNotFound = "Main window not found";

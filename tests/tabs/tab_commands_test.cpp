@@ -1,11 +1,13 @@
 // The tab commands through the real dispatcher, shield and extension registry: what the
 // page sends and what it gets back.
+#include <algorithm>
 #include <future>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"
+#include "app/commands.hpp"
 #include "app/guard.hpp"
 #include "shell/headless/headless_shell.hpp"
 
@@ -186,6 +188,59 @@ TEST_F(TabCommandsThroughBridge, OnlyWebAddressesAndSaneBoundsReachATab) {
               0u)
         << bad;
   }
+}
+
+// The user's exceptions: the whole list in, the list as kept (one entry per site) out; the
+// guard and the counters leave the excepted sites alone until the list changes again.
+TEST_F(TabCommandsThroughBridge, ShieldExceptionsLetTheirSitesLoadUncleanedAndUncounted) {
+  EXPECT_EQ(call("set_shield_exceptions", R"({"sites":["https://www.shop.test/login","pay.shop.test","x y"]})"),
+            R"(["shop.test"])");
+  EXPECT_EQ(call("set_shield_exceptions", R"({"sites":["shop.test",7]})"),
+            "error: invalid args `sites` for command `set_shield_exceptions`: expected a sequence of strings");
+  EXPECT_EQ(call("set_shield_exceptions", R"({"sites":"shop.test"})").rfind("error: invalid args `sites`", 0), 0u);
+  EXPECT_EQ(shared_.shield_exceptions->sites(), std::vector<std::string>{"shop.test"})
+      << "a refused call changes nothing";
+
+  const std::string counters = call("get_network_shield_status");
+  const std::string rule(tovren::network_shield::TRACKER_HOSTS[0]);
+  ASSERT_EQ(sync("t", "https://cart.shop.test/a?utm_source=mail&id=7"), "null");
+  ASSERT_EQ(sync("t", "https://cart.shop.test/a?utm_source=mail&id=7"), "null");
+  EXPECT_EQ(taken().front(), "create tab_wv_t https://cart.shop.test/a?utm_source=mail&id=7 0,0 800x600");
+  EXPECT_EQ(call("get_network_shield_status"), counters) << "excepted pages move no counter";
+
+  // A page of the excepted site may pass through a tracker host (a sign-in redirect); a page of
+  // another site may not, and a typed tracker address is refused whatever the tab shows.
+  tovren::tabs::TabEventRouter router(shell_, *shared_.state, tovren::app::tab_services(shared_));
+  using Action = tovren::shell::NavigationDecision::Action;
+  EXPECT_EQ(router.page_navigation("tab_wv_t", "https://" + rule + "/r?utm_source=x").action, Action::Allow);
+  EXPECT_EQ(sync("t", "https://" + rule + "/"),
+            "error: Navigation blocked by Tovren Ad & Tracker Shield (" + rule + ")");
+  ASSERT_EQ(sync("o", "https://other.test/"), "null");
+  EXPECT_EQ(router.page_navigation("tab_wv_o", "https://" + rule + "/").action, Action::Refuse);
+  EXPECT_EQ(router.page_navigation("tab_wv_o", "https://cart.shop.test/?gclid=1").action, Action::Allow)
+      << "a link into an excepted site keeps its parameters";
+
+  // Turned back on: the same placement is checked afresh, cleaned and counted.
+  EXPECT_EQ(call("set_shield_exceptions", R"({"sites":[]})"), "[]");
+  const auto stripped = shared_.shield->params_stripped.load();
+  taken();
+  ASSERT_EQ(sync("t", "https://cart.shop.test/a?utm_source=mail&id=7"), "null");
+  EXPECT_EQ(shared_.shield->params_stripped.load(), stripped + 1);
+  const Log log = taken();
+  EXPECT_NE(std::find(log.begin(), log.end(), "tab_wv_t navigate https://cart.shop.test/a?id=7"), log.end());
+}
+
+// The tab's state tells the page which site its switch is for.
+TEST_F(TabCommandsThroughBridge, TabStateNamesTheSite) {
+  ASSERT_EQ(sync("t", "https://news.example.co.uk/"), "null");
+  tovren::tabs::TabEventRouter router(shell_, *shared_.state, tovren::app::tab_services(shared_));
+  router.state_changed("tab_wv_t", {.url = "https://news.example.co.uk/a"});
+  router.state_changed("tab_wv_t", {.url = "about:blank"});
+  shell_.drain();
+  const auto events = shell_.events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[0].find(R"("site":"example.co.uk")"), std::string::npos) << events[0];
+  EXPECT_NE(events[1].find(R"("site":null)"), std::string::npos) << events[1];
 }
 
 }  // namespace
