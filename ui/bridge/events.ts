@@ -16,6 +16,8 @@ export interface TabStateEvent {
   progress: number;
   canGoBack: boolean;
   canGoForward: boolean;
+  /** The registrable domain of `url` (what the shield's per-site switch is for); null when none. */
+  site?: string | null;
 }
 
 /** "crashed": the process showing the tab's page ended and its web view is closed; placing

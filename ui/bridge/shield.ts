@@ -55,3 +55,14 @@ export async function resolveDoh(
     error: message || "DoH request failed",
   };
 }
+
+/**
+ * Hands the native side the whole list of sites with the shield off (at start and after every
+ * change). Answers the list as it keeps it, one registrable domain per site, sorted; null outside
+ * the desktop shell or when the call fails.
+ */
+export async function setShieldExceptions(sites: string[]): Promise<string[] | null> {
+  const kept = await nativeOrNull<unknown>("set_shield_exceptions", { sites });
+  if (!Array.isArray(kept)) return null;
+  return kept.filter((s): s is string => typeof s === "string");
+}

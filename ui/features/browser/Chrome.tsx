@@ -13,6 +13,7 @@ import {
   type BrowserTab,
 } from "./model";
 import { overlays } from "./plugins";
+import { siteShieldLabel } from "./siteShield";
 import { browser, useBrowser } from "./store";
 import { zoomLabel } from "./zoom";
 
@@ -488,11 +489,38 @@ export function WebviewBar({ tab }: { tab: BrowserTab }) {
           {zoomLabel(zoom)}
         </button>
       )}
+      {native && !tab.isGhostMode && <SiteShieldSwitch tabId={tab.id} />}
       <span className="rounded bg-primary/15 px-2 py-0.5 text-primary">{badge}</span>
       <a href={tab.url} target="_blank" rel="noopener noreferrer" className="text-primary">
         Popout
       </a>
     </div>
+  );
+}
+
+/** The shield's switch for the site the tab shows (once the native side has named it). */
+function SiteShieldSwitch({ tabId }: { tabId: string }) {
+  const site = useBrowser((s) => s.runtime[tabId]?.site ?? "");
+  const off = useBrowser((s) => s.shieldOffSites.includes(site));
+  if (!site) return null;
+  const label = siteShieldLabel(site, !off);
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={!off}
+      title={
+        off ? "Turn the shield back on and reload" : "Turn the shield off for this site and reload"
+      }
+      data-testid="site-shield-switch"
+      className={
+        "rounded border px-2 py-0.5 " +
+        (off ? "border-red-500/60 text-red-500" : "border-border text-emerald-500")
+      }
+      onClick={() => void browser.setSiteShield(site, off)}
+    >
+      {label}
+    </button>
   );
 }
 

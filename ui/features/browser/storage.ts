@@ -2,6 +2,7 @@
 // destroying it (the emergency wipe and the duress flow). Storage errors are ignored: a page
 // without storage starts with empty lists.
 import type { Bookmark } from "./model";
+import { readSiteList } from "./siteShield";
 
 export const KEYS = {
   bookmarks: "tovren_bookmarks_v31",
@@ -15,6 +16,7 @@ export const KEYS = {
   strippedParams: "tovren_shield_stripped_v4",
   duressActive: "vesk_covert_duress_active",
   syncPhrase: "tovren_zuvezadevozuz_phrase_mem",
+  shieldOffSites: "tovren_shield_off_sites_v1",
 } as const;
 
 /**
@@ -125,6 +127,19 @@ export const saveCredentials = (list: SavedCredential[]) => {
   void credentialStorage?.save(list).catch(() => undefined);
 };
 
+/** The sites the user turned the shield off for. */
+export function loadShieldOffSites(): string[] {
+  try {
+    return readSiteList(JSON.parse(local()?.getItem(KEYS.shieldOffSites) ?? "[]"));
+  } catch {
+    return [];
+  }
+}
+export function saveShieldOffSites(sites: readonly string[]): void {
+  if (sites.length === 0) remove(local(), [KEYS.shieldOffSites]);
+  else write(local(), KEYS.shieldOffSites, JSON.stringify(sites));
+}
+
 /** The duress code: the stored one when it is set, else the default. */
 export function loadDuressCode(): string {
   try {
@@ -162,7 +177,13 @@ export function addStrippedParams(n: number): void {
 
 /** Local data the emergency wipe erases; session storage is cleared whole. */
 export function wipeStoredSession(): void {
-  remove(local(), [KEYS.customAgents, KEYS.bookmarks, KEYS.credentials, KEYS.ledger]);
+  remove(local(), [
+    KEYS.customAgents,
+    KEYS.bookmarks,
+    KEYS.credentials,
+    KEYS.ledger,
+    KEYS.shieldOffSites,
+  ]);
   clear(session());
 }
 
@@ -176,7 +197,13 @@ export const DECOY_QUERIES = [
 
 /** First step of the duress flow: secrets gone, a harmless search history in their place. */
 export function scrubForDuress(now: number): void {
-  remove(local(), [KEYS.customAgents, KEYS.authToken, KEYS.enclaveKey, KEYS.searchHistory]);
+  remove(local(), [
+    KEYS.customAgents,
+    KEYS.authToken,
+    KEYS.enclaveKey,
+    KEYS.searchHistory,
+    KEYS.shieldOffSites,
+  ]);
   clear(session());
   const history = DECOY_QUERIES.map((query) => ({
     query,

@@ -15,6 +15,7 @@ import {
   isDesktopNative,
   nukeBrowsingSession,
   reloadTabWebview,
+  setShieldExceptions,
   stopTab,
   zeroizeArena,
   zoomTab,
@@ -62,6 +63,7 @@ import {
 } from "./model";
 import { loadErrorCard } from "./loadError";
 import { nextZoom } from "./zoom";
+import { withSiteShield } from "./siteShield";
 import { autofillHandlers, overlays, type AutofillCredential } from "./plugins";
 import {
   addStrippedParams,
@@ -69,7 +71,9 @@ import {
   loadBookmarks,
   loadCredentials,
   loadDuressCode,
+  loadShieldOffSites,
   saveBookmarks,
+  saveShieldOffSites,
   saveCredentials,
   setCredentialStorage,
   type CredentialStorage,
@@ -84,6 +88,8 @@ export interface TabRuntime {
   progress: number;
   canGoBack: boolean;
   canGoForward: boolean;
+  /** The site (registrable domain) of the page the view shows, as the native side names it. */
+  site?: string | null;
   /** A failed load or refused navigation: an error card covers the content area. */
   loadError?: { url: string; kind: string; message: string };
 }
@@ -145,6 +151,8 @@ export interface BrowserState {
   bookmarks: Bookmark[];
   credentials: SavedCredential[];
   duressCode: string;
+  /** Sites the user turned the shield off for (stored; handed to the native side whole). */
+  shieldOffSites: string[];
   runtime: Record<string, TabRuntime>;
   downloads: DownloadEvent[];
   permissions: PermissionRequestEvent[];
@@ -198,6 +206,7 @@ function initialState(params: URLSearchParams): BrowserState {
     bookmarks: [],
     credentials: [],
     duressCode: "",
+    shieldOffSites: [],
     runtime: {},
     downloads: [],
     permissions: [],
@@ -386,10 +395,13 @@ export const browser = {
       bookmarks: loadBookmarks(),
       credentials: [],
       duressCode: loadDuressCode(),
+      shieldOffSites: loadShieldOffSites(),
     };
     state.address = addressFieldFor(activeTab(state.tabs));
     for (const l of listeners) l();
     refreshCredentials();
+    // Before any tab is placed: the native side handles this call ahead of later ones.
+    void sendShieldOffSites(state.shieldOffSites);
   },
 
   setClock(now: () => number): void {
@@ -808,6 +820,7 @@ export const browser = {
           progress: e.progress,
           canGoBack: e.canGoBack,
           canGoForward: e.canGoForward,
+          site: e.site === undefined ? prev?.site : e.site,
           loadError,
         },
       },
@@ -888,6 +901,25 @@ export const browser = {
 
   // ---- Wipe and duress ----------------------------------------------------------------------
 
+  // ---- The shield's per-site switch ------------------------------------------------------------
+
+  /**
+   * Turns the shield on or off for `site`: stores the list, hands it to the native side and,
+   * once that took effect, reloads every web-view tab showing the site.
+   */
+  async setSiteShield(site: string, on: boolean): Promise<void> {
+    const sites = withSiteShield(state.shieldOffSites, site, on);
+    set({ shieldOffSites: sites });
+    saveShieldOffSites(sites);
+    await sendShieldOffSites(sites);
+    for (const tab of state.tabs.tabs) {
+      if (tab.mode !== "webview" || state.runtime[tab.id]?.site !== site) continue;
+      if (!viewSurvived(tab.id)) continue;
+      clearRuntimeError(tab.id);
+      void reloadTabWebview(tab.id);
+    }
+  },
+
   /** "Emergency Zeroize Memory": native session and arena, stored data, every tab. */
   async emergencyWipe(): Promise<void> {
     const now = clock();
@@ -917,12 +949,23 @@ export const browser = {
   },
 };
 
+/** The native side keeps the list as one entry per site; the page takes its answer. */
+async function sendShieldOffSites(sites: string[]): Promise<void> {
+  const kept = await setShieldExceptions(sites);
+  if (!kept || state.shieldOffSites !== sites) return;
+  if (kept.length !== sites.length || kept.some((s, i) => s !== sites[i])) {
+    set({ shieldOffSites: kept });
+    saveShieldOffSites(kept);
+  }
+}
+
 function afterWipe(oldIds: string[], tabs: BrowserTab[]): void {
   // The native wipe has closed every tab view already; the page forgets them too.
   set((s) => ({
     tabs: replaceAllTabs(s.tabs, tabs),
     bookmarks: [],
     credentials: [],
+    shieldOffSites: [],
     runtime: {},
     downloads: [],
     permissions: [],
@@ -935,6 +978,7 @@ function afterWipe(oldIds: string[], tabs: BrowserTab[]): void {
     find: { open: false, text: "", matches: 0 },
   }));
   void oldIds;
+  void sendShieldOffSites([]);
   afterActivation();
   for (const l of wipeListeners) {
     try {

@@ -180,6 +180,37 @@ function AdShieldTab() {
           Stripped Trackers: {clean.stripped}
         </div>
       </div>
+
+      <ShieldOffSites />
+    </div>
+  );
+}
+
+/** The sites the user turned the shield off for, each with a way back. */
+function ShieldOffSites() {
+  const sites = useBrowser((s) => s.shieldOffSites);
+  return (
+    <div className={card + " space-y-2"} data-testid="shield-off-sites">
+      <div className="text-sm font-semibold">Sites with the shield off</div>
+      {sites.length === 0 ? (
+        <div className="text-xs opacity-70">None: the shield is on everywhere.</div>
+      ) : (
+        <ul className="space-y-1">
+          {sites.map((site) => (
+            <li key={site} className="flex items-center gap-2 text-sm">
+              <span className="min-w-0 flex-1 truncate font-mono">{site}</span>
+              <button
+                type="button"
+                className={button}
+                aria-label={"Turn the shield back on for " + site}
+                onClick={() => void browser.setSiteShield(site, true)}
+              >
+                Turn on
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
     </div>
   );
 }
