@@ -234,8 +234,11 @@ TEST_F(TabCommandsThroughBridge, ShieldExceptionsLetTheirSitesLoadUncleanedAndUn
 TEST_F(TabCommandsThroughBridge, TabStateNamesTheSite) {
   ASSERT_EQ(sync("t", "https://news.example.co.uk/"), "null");
   tovren::tabs::TabEventRouter router(shell_, *shared_.state, tovren::app::tab_services(shared_));
-  router.state_changed("tab_wv_t", {.url = "https://news.example.co.uk/a"});
-  router.state_changed("tab_wv_t", {.url = "about:blank"});
+  tovren::shell::ViewState state;
+  state.url = "https://news.example.co.uk/a";
+  router.state_changed("tab_wv_t", state);
+  state.url = "about:blank";
+  router.state_changed("tab_wv_t", state);
   shell_.drain();
   const auto events = shell_.events();
   ASSERT_EQ(events.size(), 2u);
