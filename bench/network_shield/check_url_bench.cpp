@@ -85,6 +85,23 @@ void BM_CheckUrl(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.size()));
 }
 
+// The navigation guard as the browser runs it, with three sites the user turned the shield off
+// for: one of them (example.org) is in the mix, so about one address in twelve goes through
+// unchecked and the rest pay the site lookup on top of check_url.
+void BM_GuardWithExceptions(benchmark::State& state) {
+  const auto& list = addresses();
+  NetworkShieldTelemetry telemetry;
+  tovren::network_shield::ShieldExceptions exceptions;
+  (void)exceptions.replace({"example.org", "shop.test", "news.example.co.uk"});
+  for (auto _ : state) {
+    for (const auto& a : list) {
+      auto v = tovren::network_shield::guard_navigation(a, telemetry, exceptions, {});
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.size()));
+}
+
 double thread_cpu_ms() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -122,6 +139,7 @@ void BM_Interleaved(benchmark::State& state) {
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckUrl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Interleaved)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_GuardWithExceptions)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -147,6 +165,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         "\ncheck_url on 10,000 mixed addresses: %.0f calls/s on one core; "
         "ratio to parsing alone %.2f (target <= 1.6)\n",
         per_second, check->second / base->second);
+    if (auto guard = cpu_.find("BM_GuardWithExceptions"); guard != cpu_.end()) {
+      std::printf("guard with 3 sites shield-off on the same addresses: %.0f calls/s; ratio to parsing alone %.2f\n",
+                  10000.0 * 1000.0 / guard->second, guard->second / base->second);
+    }
     if (interleaved_ratio_ > 0) {
       std::printf("interleaved passes (thread CPU time): %.0f calls/s per core; ratio %.2f (target <= 1.6)\n",
                   interleaved_rate_, interleaved_ratio_);

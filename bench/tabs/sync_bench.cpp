@@ -35,17 +35,31 @@ tabs::TabServices services(network_shield::NetworkShieldTelemetry& shield) {
   return s;
 }
 
+// Which shield stands in front of the placement.
+enum Shield { kPassThrough = 0, kCheckUrl = 1, kWithExceptions = 2 };
+
 struct Setup {
   shell::HeadlessShell shell;
   tabs::TabRegistry registry;
   network_shield::NetworkShieldTelemetry shield;
+  network_shield::ShieldExceptions exceptions;
   tabs::TabServices svc = services(shield);
   tabs::NativeTabWebviewBounds bounds{"tab-1", "https://www.example.test/articles/42?page=2", 0, 96, 1280, 720, true};
-  explicit Setup(int other_tabs, bool real_shield = true) {
+  explicit Setup(int other_tabs, int mode = kCheckUrl) {
     // Without the shield: what the placement itself costs on top of its three requests.
-    if (!real_shield) {
+    if (mode == kPassThrough) {
       svc.guard = [](std::string_view a, std::size_t&) -> Result<std::string> { return std::string(a); };
       svc.recount = nullptr;
+    }
+    // The browser's guard with sites the user turned the shield off for (none of them this
+    // tab's), and what the placement asks of them.
+    if (mode == kWithExceptions) {
+      (void)exceptions.replace({"shop.example", "news.example.co.uk", "127.0.0.1"});
+      svc.guard = [this](std::string_view address, std::size_t& stripped) {
+        return network_shield::guard_navigation(address, shield, exceptions, {}, &stripped);
+      };
+      svc.shield_off = [this](std::string_view url) { return exceptions.covers(url); };
+      svc.verdict_epoch = [this] { return exceptions.generation(); };
     }
     for (int i = 0; i < other_tabs; ++i) {
       auto b = bounds;
@@ -82,7 +96,7 @@ void BM_PostMoveResizeShow(benchmark::State& state) {
 }
 
 void BM_SyncUnchangedTab(benchmark::State& state) {
-  Setup s(static_cast<int>(state.range(0)), state.range(1) != 0);
+  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::int64_t i = 0;
   for (auto _ : state) {
     auto r = tabs::sync_tab_webview(s.shell, s.registry, s.svc, s.bounds);
@@ -103,8 +117,9 @@ void BM_ParseOnly(benchmark::State& state) {
 BENCHMARK(BM_CheckUrlOnly);
 BENCHMARK(BM_ParseOnly);
 BENCHMARK(BM_PostMoveResizeShow);
-// Args: other tab web views, real shield check (1) or a pass-through (0).
-BENCHMARK(BM_SyncUnchangedTab)->Args({0, 1})->Args({4, 1})->Args({0, 0});
+// Args: other tab web views, and the shield: check_url (1), a pass-through (0), or the
+// browser's guard with three sites the user turned the shield off for (2).
+BENCHMARK(BM_SyncUnchangedTab)->Args({0, 1})->Args({4, 1})->Args({0, 0})->Args({0, 2});
 
 // Collects the time per iteration of each run and prints the ratios at the end: real time
 // (what the caller waits) and the calling thread's CPU time (steadier on a busy machine).
@@ -129,6 +144,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"BM_SyncUnchangedTab/0/1", "one tab, real shield check"},
         {"BM_SyncUnchangedTab/4/1", "4 other tab web views (4 more hides)"},
         {"BM_SyncUnchangedTab/0/0", "one tab, shield check left out"},
+        {"BM_SyncUnchangedTab/0/2", "one tab, guard with 3 sites shield-off"},
     };
     for (const auto& [name, what] : rows) {
       auto it = times_.find(name);

@@ -25,7 +25,8 @@ std::string host_pattern(std::string_view host) {
 
 }  // namespace
 
-std::string content_filter_rules(const std::vector<std::string>& hosts, const std::vector<std::string>& excepted_sites) {
+std::string content_filter_rules(const std::vector<std::string>& hosts,
+                                 const std::vector<std::string>& excepted_sites) {
   nlohmann::json rules = nlohmann::json::array();
   for (const auto& host : hosts) {
     rules.push_back({{"trigger", {{"url-filter", host_pattern(host)}}}, {"action", {{"type", "block"}}}});

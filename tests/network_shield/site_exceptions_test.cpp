@@ -146,8 +146,8 @@ TEST(SiteExceptions, GuardWithAnEmptySetIsThePlainGuard) {
 }
 
 TEST(SiteExceptions, FilterLiftsItsBlocksOnlyUnderAnExceptedTopLevelSite) {
-  const auto rules = nlohmann::json::parse(content_filter_rules({"doubleclick.net", "tracker.test"},
-                                                                {"example.co.uk", "127.0.0.1", "[::1]"}));
+  const auto rules = nlohmann::json::parse(
+      content_filter_rules({"doubleclick.net", "tracker.test"}, {"example.co.uk", "127.0.0.1", "[::1]"}));
   ASSERT_EQ(rules.size(), 5u);
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(rules[i]["action"]["type"], "block");

@@ -89,12 +89,14 @@ class GtkShell final : public Shell {
   void set_observer(ViewObserver* observer) override { observer_ = observer; }
   void cancel_download(std::string_view id) override;
   void answer_permission(std::string_view id, bool allow) override;
+  void set_shield_exceptions(std::vector<std::string> sites, std::function<void()> applied) override;
 
  private:
   struct Child {
     GtkWidget* view = nullptr;  // owned by the overlay
     Rect rect;
     WebKitUserContentManager* content = nullptr;  // owned by the view
+    std::string init_script;                      // run at the start of each top-level document
     std::string own_load;                         // an address this shell sent the view to
     std::string refused;                          // the last address refused, reported once
     std::string checked;                          // an address the guard let through already
@@ -133,11 +135,16 @@ class GtkShell final : public Shell {
   void build_window(const WindowConfig& config);
   void set_icon(const std::string& path);
 
-  // ---- the content filter: tracker hosts never reached by a tab ----
+  // ---- the content filter: tracker hosts never reached by a tab, except on sites with the
+  //      shield off, which also get no initialization script ----
   void prepare_content_filter();
-  static void on_filter_loaded(GObject* store, GAsyncResult* result, gpointer self_ptr);
-  static void on_filter_saved(GObject* store, GAsyncResult* result, gpointer self_ptr);
-  void use_filter(WebKitUserContentFilter* filter);
+  void compile_filter();
+  static void on_filter_loaded(GObject* store, GAsyncResult* result, gpointer job_ptr);
+  static void on_filter_saved(GObject* store, GAsyncResult* result, gpointer job_ptr);
+  void filter_ready(std::uint64_t generation, const std::string& id, WebKitUserContentFilter* filter);
+  void use_filter(WebKitUserContentFilter* filter, const std::string& id);
+  void settle_filter_waiting();
+  void install_init_script(Child& child);
 
   // ---- the asset protocol ----
   static void serve_asset(WebKitURISchemeRequest* request, gpointer self_ptr);
@@ -239,12 +246,16 @@ class GtkShell final : public Shell {
   std::map<std::string, Permission> permissions_;
   std::map<std::string, double, std::less<>> zoom_levels_;  // per tab label, once zoomed
   std::uint64_t permission_count_ = 0;
-  std::string filter_rules_;
-  std::string filter_id_;
+  std::string filter_id_;       // of filter_
+  std::string base_filter_id_;  // the compiled filter for no sites with the shield off
   GPtr<WebKitUserContentFilterStore> filter_store_;
-  WebKitUserContentFilter* filter_ = nullptr;
-  GtkWidget* spare_ = nullptr;  // referenced, in no container; its page process up, no history
-  bool spare_ready_ = false;    // its empty document has loaded
+  WebKitUserContentFilter* filter_ = nullptr;  // referenced
+  std::vector<std::string> shield_off_sites_;
+  std::uint64_t filter_generation_ = 0;
+  bool filter_started_ = false;                        // the first compile runs once the window shows
+  std::vector<std::function<void()>> filter_waiting_;  // answered when the current list is in place
+  GtkWidget* spare_ = nullptr;                         // referenced, in no container; its page process up, no history
+  bool spare_ready_ = false;                           // its empty document has loaded
   guint spare_timer_ = 0;
 
   mutable std::mutex mu_;

@@ -16,15 +16,12 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
   const bool fresh = view == nullptr;
   if (fresh) view = new_tab_view();
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
-  if (!wanted.init_script.empty()) {
-    UserScriptPtr script(webkit_user_script_new(wanted.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-    webkit_user_content_manager_add_script(content, script.get());
-  }
   Child child;
   child.view = view;
   child.rect = wanted.rect;
   child.content = content;
+  child.init_script = wanted.init_script;
+  install_init_script(child);
   child.own_load = wanted.url;
   children_[wanted.label] = std::move(child);
   if (auto zoom = zoom_levels_.find(wanted.label); zoom != zoom_levels_.end()) {
@@ -222,8 +219,13 @@ gboolean GtkShell::on_tab_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* ur
   const std::string message = error && error->message ? error->message : "Load failed";
   if (self->observer_ != nullptr) {
     if (message.find("content blocker") != std::string::npos) {
-      // The engine's tracker filter stopped it: report it as the guard does.
-      (void)self->observer_->page_navigation(hook->label, failing);
+      // The engine's tracker filter stopped it: report it as the guard does. The guard lets a
+      // page of a site with the shield off go to a tracker host, but the filter does not know
+      // where a top-level load came from: say it was blocked.
+      auto decision = self->observer_->page_navigation(hook->label, failing);
+      if (decision.action != NavigationDecision::Action::Refuse) {
+        self->observer_->load_failed(hook->label, failing, LoadFailureKind::Blocked, message);
+      }
     } else {
       const bool tls = error != nullptr && error->domain == G_TLS_ERROR;
       self->observer_->load_failed(hook->label, failing, tls ? LoadFailureKind::Tls : LoadFailureKind::Network,
