@@ -223,7 +223,7 @@ class Desktop:
         deadline = time.time() + limit
         while time.time() < deadline:
             shot = subprocess.run(["import", "-window", win, "ppm:-"], env=self.env, capture_output=True).stdout
-            if len(set(shot[-600000::997])) > 8:
+            if len(set(shot[::499])) > 8:
                 return True
             time.sleep(0.5)
         return False
