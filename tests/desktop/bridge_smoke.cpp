@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "desktop_harness.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
@@ -76,11 +77,8 @@ int main() {
 
   std::string main_report;
   std::atomic<bool> main_reported{false};
-  int failures = 0;
-  auto check = [&](bool ok, const std::string& what) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    if (!ok) ++failures;
-  };
+  using desktop_harness::check;
+  using desktop_harness::failures;
 
   auto assets = [](std::string_view path) -> std::optional<tovren::shell::ServedFile> {
     if (path == "/" || path == "/index.html") return tovren::shell::ServedFile{kMainPage, "text/html"};

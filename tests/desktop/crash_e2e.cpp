@@ -30,7 +30,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "desktop_harness.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "view_probe.hpp"
 
 namespace {
 
@@ -51,22 +53,13 @@ for (const name of ["tab_state", "tab_load_failed"]) {
 constexpr long kTabMarkMb = 200;
 constexpr long kMainMarkMb = 400;
 
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++failures;
-}
-
-bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 15s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
+using desktop_harness::check;
+using desktop_harness::failures;
+using desktop_harness::on_ui;
+using view_probe::evaluate;
+using view_probe::main_view;
+using view_probe::tab_views;
+using view_probe::wait_until;
 
 // ---- the process tree: this test is the browser's UI process ----
 
@@ -119,74 +112,6 @@ std::optional<int> process_holding(long mb) {
 
 // ---- the window ----
 
-template <typename F>
-auto on_ui(Shell& shell, F f) -> decltype(f()) {
-  std::promise<decltype(f())> done;
-  shell.post([&] { done.set_value(f()); });
-  return done.get_future().get();
-}
-
-GtkWidget* overlay() {
-  GList* tops = gtk_window_list_toplevels();
-  GtkWidget* found = nullptr;
-  for (GList* l = tops; l != nullptr; l = l->next) {
-    auto* w = GTK_WIDGET(l->data);
-    if (GTK_IS_BIN(w) && GTK_IS_OVERLAY(gtk_bin_get_child(GTK_BIN(w)))) found = gtk_bin_get_child(GTK_BIN(w));
-  }
-  g_list_free(tops);
-  return found;
-}
-
-WebKitWebView* main_view() {
-  GtkWidget* o = overlay();
-  return o ? WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(o))) : nullptr;
-}
-
-std::vector<WebKitWebView*> tab_views() {
-  std::vector<WebKitWebView*> out;
-  GtkWidget* o = overlay();
-  if (o == nullptr) return out;
-  GtkWidget* main = gtk_bin_get_child(GTK_BIN(o));
-  GList* children = gtk_container_get_children(GTK_CONTAINER(o));
-  for (GList* l = children; l != nullptr; l = l->next) {
-    if (l->data != main && WEBKIT_IS_WEB_VIEW(l->data)) out.push_back(WEBKIT_WEB_VIEW(l->data));
-  }
-  g_list_free(children);
-  return out;
-}
-
-// Runs `script` in the view `find` picks on the UI thread; its value as JSON text ("null" when
-// there is no such view or no answer within 10 s).
-std::string eval(Shell& shell, std::function<WebKitWebView*()> find, const std::string& script) {
-  auto done = std::make_shared<std::promise<std::string>>();
-  auto fut = done->get_future();
-  shell.post([find, script, done] {
-    WebKitWebView* v = find();
-    if (v == nullptr) {
-      done->set_value("null");
-      return;
-    }
-    webkit_web_view_evaluate_javascript(
-        v, script.c_str(), -1, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<std::promise<std::string>>> p(
-              static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          std::string out = "null";
-          if (value != nullptr) {
-            char* json = jsc_value_to_json(value, 0);
-            if (json != nullptr) out = json;
-            g_free(json);
-            g_object_unref(value);
-          }
-          (*p)->set_value(out);
-        },
-        new std::shared_ptr<std::promise<std::string>>(done));
-  });
-  if (fut.wait_for(10s) != std::future_status::ready) return "null";
-  return fut.get();
-}
-
 // The tab view whose page has this title (views are found by what they show, not by order).
 std::function<WebKitWebView*()> view_titled(const std::string& title) {
   return [title] {
@@ -206,14 +131,7 @@ struct Driver {
   std::string page(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
   tovren::Result<std::string> call(const std::string& command, const Json& args) {
-    std::promise<tovren::Result<std::string>> answer;
-    auto fut = answer.get_future();
-    shell.post([&] {
-      handler(command, {args.dump(), false},
-              [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
-    });
-    if (fut.wait_for(20s) != std::future_status::ready) return tovren::Error{"no answer"};
-    return fut.get();
+    return desktop_harness::call(shell, handler, command, args);
   }
 
   void place(const std::string& tab, const std::string& url) {
@@ -228,7 +146,7 @@ struct Driver {
     return r.ok() ? Json::parse(*r, nullptr, false).value("activeWebviews", std::uint64_t{999}) : 999;
   }
 
-  Json events() { return Json::parse(eval(shell, main_view, "window.seen || null"), nullptr, false); }
+  Json events() { return Json::parse(evaluate(shell, main_view, "window.seen || null"), nullptr, false); }
 
   std::optional<Json> wait_event(const std::string& name, const std::function<bool(const Json&)>& pred,
                                  std::chrono::milliseconds limit = 15s) {
@@ -281,7 +199,7 @@ void scenario(Driver& d) {
   check(wait_until([&] { return on_ui(d.shell, [] { return tab_views().size(); }) == 1; }),
         "the dead view is closed, the other one stays");
   check(d.active_webviews() == 1, "only the living view is counted");
-  check(eval(d.shell, view_titled("two"), "document.title + ' ' + (1 + 1)") == "\"two 2\"",
+  check(evaluate(d.shell, view_titled("two"), "document.title + ' ' + (1 + 1)") == "\"two 2\"",
         "the other tab's page still answers");
   {
     const std::set<int> now = web_processes();
@@ -297,7 +215,7 @@ void scenario(Driver& d) {
 
   // 2. Reload: placing the tab again creates a new view on the same address.
   d.place("tab-1", d.page("/one"));
-  check(wait_until([&] { return eval(d.shell, view_titled("one"), "document.title") == "\"one\""; }),
+  check(wait_until([&] { return evaluate(d.shell, view_titled("one"), "document.title") == "\"one\""; }),
         "placing the crashed tab again brings its page back");
   check(on_ui(d.shell, [] { return tab_views().size(); }) == 2 && d.active_webviews() == 2,
         "in a new view beside the other tab's");
@@ -305,7 +223,7 @@ void scenario(Driver& d) {
   // 3. The main view's web process is killed; the arena must outlive it.
   auto stored = d.call("lock_secret_in_ram", {{"key", "crash-test"}, {"value", "still here"}});
   check(stored.ok(), "a secret is stored in the arena");
-  eval(d.shell, main_view, "window.mark = new Uint8Array(" + std::to_string(kMainMarkMb) + " << 20).fill(1); 0");
+  evaluate(d.shell, main_view, "window.mark = new Uint8Array(" + std::to_string(kMainMarkMb) + " << 20).fill(1); 0");
   std::optional<int> main_process;
   wait_until([&] { return (main_process = process_holding(kMainMarkMb)).has_value(); });
   check(main_process.has_value(), "the main view's web process is found");
@@ -325,11 +243,11 @@ void scenario(Driver& d) {
   check(back && took < 5s, "the browser's own page is back in " + std::to_string(took.count()) + " ms");
   check(on_ui(d.shell, [] { return tab_views().size(); }) == 0, "no tab view is left over the window");
   check(d.active_webviews() == 0, "and none is counted");
-  eval(d.shell, main_view,
-       "window.__TOVREN__.invoke('read_locked_secret', {key: 'crash-test'})"
-       ".then((v) => { window.secret = v; }, (e) => { window.secret = 'error: ' + e; }); 0");
+  evaluate(d.shell, main_view,
+           "window.__TOVREN__.invoke('read_locked_secret', {key: 'crash-test'})"
+           ".then((v) => { window.secret = v; }, (e) => { window.secret = 'error: ' + e; }); 0");
   std::string secret;
-  wait_until([&] { return (secret = eval(d.shell, main_view, "window.secret || null")) != "null"; }, 10s);
+  wait_until([&] { return (secret = evaluate(d.shell, main_view, "window.secret || null")) != "null"; }, 10s);
   check(secret == "\"still here\"", "the new page reads the stored secret through the bridge: " + secret);
 
   // 4. Tabs work again from nothing.
@@ -340,15 +258,9 @@ void scenario(Driver& d) {
 }  // namespace
 
 int main() {
-  char home_template[] = "/tmp/tovren-crash-e2e-XXXXXX";
-  const char* home = mkdtemp(home_template);
-  if (home == nullptr) return 2;
-  const std::string h = home;
-  setenv("HOME", home, 1);
-  setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
+  const auto home = desktop_harness::fresh_home("tovren-crash-e2e");
+  if (!home) return 2;
+  const std::string& h = *home;
 
   httplib::Server server;
   auto html = [](const std::string& body) {

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "desktop_harness.hpp"
 #include "network_shield/network_shield.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "view_probe.hpp"
@@ -26,6 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
+using desktop_harness::check;
+using desktop_harness::failures;
 using tovren::shell::Shell;
 using view_probe::eval;
 using view_probe::wait_until;
@@ -52,14 +55,6 @@ img.src = "http://tracker.test/pixel.png?" + Math.random();
 document.title = "hc:" + seen;
 </script>)HTML";
 
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++failures;
-}
-
 struct Driver {
   Shell& shell;
   tovren::shell::CallHandler handler;
@@ -69,14 +64,7 @@ struct Driver {
   std::string page(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
   tovren::Result<std::string> call(const std::string& command, const Json& args) {
-    std::promise<tovren::Result<std::string>> answer;
-    auto fut = answer.get_future();
-    shell.post([&] {
-      handler(command, {args.dump(), false},
-              [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
-    });
-    if (fut.wait_for(20s) != std::future_status::ready) return tovren::Error{"no answer"};
-    return fut.get();
+    return desktop_harness::call(shell, handler, command, args);
   }
 
   std::string status() {
@@ -154,11 +142,7 @@ void second_run(Driver& d) {
 }
 
 int run_phase(const std::string& phase, const std::string& home) {
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
+  desktop_harness::use_home(home);
 
   view_probe::RecordingProxy proxy;
   httplib::Server server;

@@ -9,10 +9,7 @@
 // overwriting, a certificate failure that never runs the page, an unanswered permission
 // denied, sub-resources of a listed host never sent, events never reaching a tab page, and the
 // main view kept on the browser's own pages.
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtk/gtk.h>
@@ -37,8 +34,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "desktop_harness.hpp"
 #include "network_shield/network_shield.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "view_probe.hpp"
 
 namespace {
 
@@ -56,148 +55,15 @@ for (const name of ["tab_state", "tab_load_failed", "open_request", "download", 
 }
 </script>)HTML";
 
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++failures;
-}
-
-template <typename F>
-auto on_ui(Shell& shell, F f) -> decltype(f()) {
-  std::promise<decltype(f())> done;
-  shell.post([&] { done.set_value(f()); });
-  return done.get_future().get();
-}
-
-GtkWidget* overlay() {
-  GList* tops = gtk_window_list_toplevels();
-  GtkWidget* found = nullptr;
-  for (GList* l = tops; l != nullptr; l = l->next) {
-    auto* w = GTK_WIDGET(l->data);
-    if (GTK_IS_BIN(w) && GTK_IS_OVERLAY(gtk_bin_get_child(GTK_BIN(w)))) found = gtk_bin_get_child(GTK_BIN(w));
-  }
-  g_list_free(tops);
-  return found;
-}
-
-WebKitWebView* main_view() {
-  GtkWidget* o = overlay();
-  return o ? WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(o))) : nullptr;
-}
-
-std::vector<WebKitWebView*> tab_views() {
-  std::vector<WebKitWebView*> out;
-  GtkWidget* o = overlay();
-  if (o == nullptr) return out;
-  GtkWidget* main = gtk_bin_get_child(GTK_BIN(o));
-  GList* children = gtk_container_get_children(GTK_CONTAINER(o));
-  for (GList* l = children; l != nullptr; l = l->next) {
-    if (l->data != main && WEBKIT_IS_WEB_VIEW(l->data)) out.push_back(WEBKIT_WEB_VIEW(l->data));
-  }
-  g_list_free(children);
-  return out;
-}
-
-// The tab view created last (the scenario opens one tab at a time).
-WebKitWebView* tab_view() {
-  auto views = tab_views();
-  return views.empty() ? nullptr : views.back();
-}
-
-// Runs `script` in `view` (found on the UI thread) and answers its value as JSON text.
-std::string eval(Shell& shell, std::function<WebKitWebView*()> view, const std::string& script) {
-  auto done = std::make_shared<std::promise<std::string>>();
-  auto fut = done->get_future();
-  shell.post([&, done] {
-    WebKitWebView* v = view();
-    if (v == nullptr) {
-      done->set_value("null");
-      return;
-    }
-    auto* holder = new std::shared_ptr<std::promise<std::string>>(done);
-    webkit_web_view_evaluate_javascript(
-        v, script.c_str(), -1, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<std::promise<std::string>>> p(
-              static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          std::string out = "null";
-          if (value != nullptr) {
-            char* json = jsc_value_to_json(value, 0);
-            if (json != nullptr) out = json;
-            g_free(json);
-            g_object_unref(value);
-          }
-          (*p)->set_value(out);
-        },
-        holder);
-  });
-  if (fut.wait_for(10s) != std::future_status::ready) return "null";
-  return fut.get();
-}
-
-bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 15s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
-
-// A proxy that answers every request with an empty page and notes the host asked for.
-class RecordingProxy {
- public:
-  RecordingProxy() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    ::listen(fd_, 16);
-    thread_ = std::thread([this] {
-      for (;;) {
-        int c = ::accept(fd_, nullptr, nullptr);
-        if (c < 0) return;
-        char buf[4096];
-        ssize_t n = ::recv(c, buf, sizeof buf - 1, 0);
-        if (n > 0) {
-          buf[n] = '\0';
-          std::string line(buf, std::string(buf).find("\r\n") == std::string::npos ? 0 : std::string(buf).find("\r\n"));
-          std::lock_guard lock(mu_);
-          seen_.push_back(line);
-        }
-        const char* reply =
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        (void)::send(c, reply, std::strlen(reply), MSG_NOSIGNAL);
-        ::close(c);
-      }
-    });
-  }
-  int port() const { return port_; }
-  std::vector<std::string> seen() const {
-    std::lock_guard lock(mu_);
-    return seen_;
-  }
-  bool saw(const std::string& host) const {
-    for (const auto& line : seen()) {
-      if (line.find(host) != std::string::npos) return true;
-    }
-    return false;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  mutable std::mutex mu_;
-  std::vector<std::string> seen_;
-};
+using desktop_harness::check;
+using desktop_harness::failures;
+using desktop_harness::on_ui;
+using view_probe::evaluate;
+using view_probe::main_view;
+using view_probe::RecordingProxy;
+using view_probe::tab_view;
+using view_probe::tab_views;
+using view_probe::wait_until;
 
 struct Driver {
   Shell& shell;
@@ -217,14 +83,7 @@ struct Driver {
   std::string page(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
   tovren::Result<std::string> call(const std::string& command, const Json& args) {
-    std::promise<tovren::Result<std::string>> answer;
-    auto fut = answer.get_future();
-    shell.post([&] {
-      handler(command, {args.dump(), false},
-              [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
-    });
-    if (fut.wait_for(20s) != std::future_status::ready) return tovren::Error{"no answer"};
-    return fut.get();
+    return desktop_harness::call(shell, handler, command, args);
   }
 
   void open_tab(const std::string& tab, const std::string& url) {
@@ -235,7 +94,7 @@ struct Driver {
     check(r.ok(), "sync_tab_webview " + url + (r.ok() ? "" : " (" + r.error() + ")"));
   }
 
-  Json events() { return Json::parse(eval(shell, main_view, "window.seen || []"), nullptr, false); }
+  Json events() { return Json::parse(evaluate(shell, main_view, "window.seen || []"), nullptr, false); }
 
   // Events before this index are history: waits look at later ones only.
   std::size_t since = 0;
@@ -272,7 +131,7 @@ struct Driver {
     return n;
   }
 
-  std::string tab_eval(const std::string& script) { return eval(shell, tab_view, script); }
+  std::string tab_eval(const std::string& script) { return evaluate(shell, tab_view, script); }
   void click(const std::string& id) {
     mark();
     const std::string r =
@@ -524,9 +383,9 @@ void scenario(Driver& d) {
   };
   for (const auto& [name, href] : exports) {
     d.mark();
-    eval(d.shell, main_view,
-         std::string("(async () => { const a = document.createElement('a'); a.href = ") + href + "; a.download = '" +
-             name + "'; document.body.appendChild(a); a.click(); })(); 0");
+    evaluate(d.shell, main_view,
+             std::string("(async () => { const a = document.createElement('a'); a.href = ") + href +
+                 "; a.download = '" + name + "'; document.body.appendChild(a); a.click(); })(); 0");
     auto saved = d.wait_event("download", [&](const Json& e) {
       return e.value("fileName", "") == name && e.value("state", "") == "finished";
     });
@@ -545,7 +404,7 @@ void scenario(Driver& d) {
   // 10. The main view stays on the browser's own pages; a web address opens as a tab instead.
   // The start page comes back as a new document: its events start afresh.
   d.since = 0;
-  eval(d.shell, main_view, "location.href = '" + d.page("/second") + "'; 0");
+  evaluate(d.shell, main_view, "location.href = '" + d.page("/second") + "'; 0");
   auto moved = d.wait_event("open_request", [&](const Json& e) { return url_is(e, d.page("/second")); });
   check(moved.has_value(), "a web address in the main view becomes an open request");
   std::this_thread::sleep_for(500ms);
@@ -556,15 +415,9 @@ void scenario(Driver& d) {
 }  // namespace
 
 int main() {
-  char home_template[] = "/tmp/tovren-events-e2e-XXXXXX";
-  const char* home = mkdtemp(home_template);
-  if (home == nullptr) return 2;
-  const std::string h = home;
-  setenv("HOME", home, 1);
-  setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
+  const auto home = desktop_harness::fresh_home("tovren-events-e2e");
+  if (!home) return 2;
+  const std::string& h = *home;
   const std::string downloads = h + "/downloads";
 
   RecordingProxy proxy;

@@ -26,11 +26,15 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.hpp"
+#include "desktop_harness.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+using desktop_harness::check;
+using desktop_harness::failures;
+using desktop_harness::on_ui;
 using tovren::shell::Shell;
 
 // The main view's page: a known colour around the tab rectangle.
@@ -48,22 +52,6 @@ document.title = "loads=" + n;
 struct Rgb {
   int r, g, b;
 };
-
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++failures;
-}
-
-// Runs `f` on the UI thread and waits for its result.
-template <typename F>
-auto on_ui(Shell& shell, F f) -> decltype(f()) {
-  std::promise<decltype(f())> done;
-  shell.post([&] { done.set_value(f()); });
-  return done.get_future().get();
-}
 
 GtkWidget* main_window() {
   GList* tops = gtk_window_list_toplevels();
@@ -205,14 +193,7 @@ struct Driver {
 
   // One call as the page makes it: posted to the UI thread, answered on any thread.
   tovren::Result<std::string> call(const std::string& command, const nlohmann::json& args) {
-    std::promise<tovren::Result<std::string>> answer;
-    auto fut = answer.get_future();
-    shell.post([&] {
-      handler(command, {args.dump(), false},
-              [&answer](tovren::Result<std::string> r) { answer.set_value(std::move(r)); });
-    });
-    if (fut.wait_for(20s) != std::future_status::ready) return tovren::Error{"no answer"};
-    return fut.get();
+    return desktop_harness::call(shell, handler, command, args);
   }
 
   nlohmann::json bounds(const std::string& tab, const std::string& path, int x, int y, int w, int h,
@@ -321,15 +302,9 @@ void scenario(Driver& d, const std::function<int(const std::string&)>& hits,
 
 int main() {
   // Own profile folders, so nothing leaks between runs.
-  char home_template[] = "/tmp/tovren-tabs-e2e-XXXXXX";
-  const char* home = mkdtemp(home_template);
-  if (home == nullptr) return 2;
-  const std::string h = home;
-  setenv("HOME", home, 1);
-  setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
+  const auto home = desktop_harness::fresh_home("tovren-tabs-e2e");
+  if (!home) return 2;
+  const std::string& h = *home;
 
   httplib::Server server;
   std::mutex mu;

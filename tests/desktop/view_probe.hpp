@@ -106,6 +106,40 @@ inline std::string eval(tovren::shell::Shell& shell, std::function<WebKitWebView
   return fut.get();
 }
 
+// Runs `script` as it stands (statements allowed; a promise is not awaited) in the view `find`
+// picks on the UI thread; its value as JSON text ("null" when there is no such view or no answer
+// within 10 s).
+inline std::string evaluate(tovren::shell::Shell& shell, std::function<WebKitWebView*()> find,
+                            const std::string& script) {
+  auto done = std::make_shared<std::promise<std::string>>();
+  auto fut = done->get_future();
+  shell.post([find, script, done] {
+    WebKitWebView* v = find();
+    if (v == nullptr) {
+      done->set_value("null");
+      return;
+    }
+    webkit_web_view_evaluate_javascript(
+        v, script.c_str(), -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<std::promise<std::string>>> p(
+              static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
+          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+          std::string out = "null";
+          if (value != nullptr) {
+            char* json = jsc_value_to_json(value, 0);
+            if (json != nullptr) out = json;
+            g_free(json);
+            g_object_unref(value);
+          }
+          (*p)->set_value(out);
+        },
+        new std::shared_ptr<std::promise<std::string>>(done));
+  });
+  if (fut.wait_for(10s) != std::future_status::ready) return "null";
+  return fut.get();
+}
+
 // A proxy that answers every request with an empty page and notes each request line.
 class RecordingProxy {
  public:
@@ -143,6 +177,8 @@ class RecordingProxy {
     std::lock_guard lock(mu_);
     return seen_;
   }
+  // Whether any request so far named `text` in its request line.
+  bool saw(const std::string& text) const { return count(text) > 0; }
   // How many requests so far named `text` in their request line.
   int count(const std::string& text) const {
     int n = 0;
