@@ -80,10 +80,7 @@ int main() {
   using desktop_harness::check;
   using desktop_harness::failures;
 
-  auto assets = [](std::string_view path) -> std::optional<tovren::shell::ServedFile> {
-    if (path == "/" || path == "/index.html") return tovren::shell::ServedFile{kMainPage, "text/html"};
-    return std::nullopt;
-  };
+  const auto assets = desktop_harness::own_pages(kMainPage);
 
   // Judges the reports once both arrived (or after 60 s) and ends the process.
   std::thread watchdog([&] {

@@ -6,13 +6,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 
 namespace desktop_harness {
@@ -66,6 +69,18 @@ inline tovren::Result<std::string> call(tovren::shell::Shell& shell, const tovre
   });
   if (fut.wait_for(20s) != std::future_status::ready) return tovren::Error{"no answer"};
   return fut.get();
+}
+
+// The browser's own site as a test serves it: `main_page` at "/" and "/index.html", each of
+// `others` at its path, nothing anywhere else.
+inline tovren::shell::AssetProvider own_pages(std::string main_page,
+                                              std::map<std::string, std::string, std::less<>> others = {}) {
+  return [main_page = std::move(main_page),
+          others = std::move(others)](std::string_view path) -> std::optional<tovren::shell::ServedFile> {
+    if (path == "/" || path == "/index.html") return tovren::shell::ServedFile{main_page, "text/html"};
+    if (auto it = others.find(path); it != others.end()) return tovren::shell::ServedFile{it->second, "text/html"};
+    return std::nullopt;
+  };
 }
 
 }  // namespace desktop_harness

@@ -118,11 +118,7 @@ int main() {
   using desktop_harness::check;
   using desktop_harness::failures;
 
-  auto assets = [](std::string_view path) -> std::optional<tovren::shell::ServedFile> {
-    if (path == "/" || path == "/index.html") return tovren::shell::ServedFile{kMainPage, "text/html"};
-    if (path == "/frame.html") return tovren::shell::ServedFile{kFramePage, "text/html"};
-    return std::nullopt;
-  };
+  const auto assets = desktop_harness::own_pages(kMainPage, {{"/frame.html", kFramePage}});
 
   std::thread watchdog([&] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);

@@ -151,10 +151,7 @@ int run_phase(const std::string& phase, const std::string& home) {
   std::thread server_thread([&] { server.listen_after_bind(); });
   server_thread.detach();
 
-  auto assets = [](std::string_view path) -> std::optional<tovren::shell::ServedFile> {
-    if (path == "/" || path == "/index.html") return tovren::shell::ServedFile{kMainPage, "text/html"};
-    return std::nullopt;
-  };
+  const auto assets = desktop_harness::own_pages(kMainPage);
   tovren::shell::WindowConfig config;
   config.proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
   config.blocked_hosts.assign(tovren::network_shield::TRACKER_HOSTS.begin(),

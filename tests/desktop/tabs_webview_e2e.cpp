@@ -334,10 +334,7 @@ int main() {
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread server_thread([&] { server.listen_after_bind(); });
 
-  auto assets = [](std::string_view path) -> std::optional<tovren::shell::ServedFile> {
-    if (path == "/" || path == "/index.html") return tovren::shell::ServedFile{kMainPage, "text/html"};
-    return std::nullopt;
-  };
+  const auto assets = desktop_harness::own_pages(kMainPage);
 
   std::thread driver;
   (void)tovren::app::run([&](const auto& attach) {

@@ -71,6 +71,21 @@ inline WebKitWebView* tab_view() {
   return views.empty() ? nullptr : views.back();
 }
 
+// Hands a script's value (JSON text, "null" for none) to the promise `data` holds, and frees
+// both.
+inline void settle(gpointer data, JSCValue* value) {
+  std::unique_ptr<std::shared_ptr<std::promise<std::string>>> p(
+      static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
+  std::string out = "null";
+  if (value != nullptr) {
+    char* json = jsc_value_to_json(value, 0);
+    if (json != nullptr) out = json;
+    g_free(json);
+    g_object_unref(value);
+  }
+  (*p)->set_value(out);
+}
+
 // Runs `script` in `view` (found on the UI thread) and answers its value as JSON text; a
 // promise is awaited.
 inline std::string eval(tovren::shell::Shell& shell, std::function<WebKitWebView*()> view, const std::string& script) {
@@ -87,18 +102,7 @@ inline std::string eval(tovren::shell::Shell& shell, std::function<WebKitWebView
     webkit_web_view_call_async_javascript_function(
         v, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<std::promise<std::string>>> p(
-              static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
-          JSCValue* value =
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          std::string out = "null";
-          if (value != nullptr) {
-            char* json = jsc_value_to_json(value, 0);
-            if (json != nullptr) out = json;
-            g_free(json);
-            g_object_unref(value);
-          }
-          (*p)->set_value(out);
+          settle(data, webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
         },
         holder);
   });
@@ -122,17 +126,7 @@ inline std::string evaluate(tovren::shell::Shell& shell, std::function<WebKitWeb
     webkit_web_view_evaluate_javascript(
         v, script.c_str(), -1, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<std::promise<std::string>>> p(
-              static_cast<std::shared_ptr<std::promise<std::string>>*>(data));
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-          std::string out = "null";
-          if (value != nullptr) {
-            char* json = jsc_value_to_json(value, 0);
-            if (json != nullptr) out = json;
-            g_free(json);
-            g_object_unref(value);
-          }
-          (*p)->set_value(out);
+          settle(data, webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
         },
         new std::shared_ptr<std::promise<std::string>>(done));
   });
