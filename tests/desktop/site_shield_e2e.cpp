@@ -153,10 +153,7 @@ int run_phase(const std::string& phase, const std::string& home) {
 
   const auto assets = desktop_harness::own_pages(kMainPage);
   tovren::shell::WindowConfig config;
-  config.proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
-  config.blocked_hosts.assign(tovren::network_shield::TRACKER_HOSTS.begin(),
-                              tovren::network_shield::TRACKER_HOSTS.end());
-  config.blocked_hosts.push_back("tracker.test");  // a test-only entry, never in the product's list
+  view_probe::route_through(config, proxy);
 
   std::thread driver;
   (void)tovren::app::run([&](const auto& attach) {

@@ -485,13 +485,10 @@ for (const name of ["tab_state", "open_request", "download"]) {
   };
   tovren::shell::WindowConfig config;
   config.download_dir = downloads;
-  config.proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
+  view_probe::route_through(config, proxy);
   config.permission_timeout_ms = 4000;
   config.open_at_start = {"http://127.0.0.1:" + std::to_string(port) + "/first?a",
                           "http://127.0.0.1:" + std::to_string(port) + "/first?b"};
-  config.blocked_hosts.assign(tovren::network_shield::TRACKER_HOSTS.begin(),
-                              tovren::network_shield::TRACKER_HOSTS.end());
-  config.blocked_hosts.push_back("tracker.test");  // a test-only entry, never in the product's list
 
   std::thread driver;
   (void)tovren::app::run([&](const auto& attach) {

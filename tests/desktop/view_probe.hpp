@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "network_shield/network_shield.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 #include "shell/shell.hpp"
 
 namespace view_probe {
@@ -187,5 +189,14 @@ class RecordingProxy {
   mutable std::mutex mu_;
   std::vector<std::string> seen_;
 };
+
+// Sends the window's traffic through `proxy` and blocks the product's tracker hosts plus
+// "tracker.test", a test-only entry never in the product's list.
+inline void route_through(tovren::shell::WindowConfig& config, const RecordingProxy& proxy) {
+  config.proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
+  config.blocked_hosts.assign(tovren::network_shield::TRACKER_HOSTS.begin(),
+                              tovren::network_shield::TRACKER_HOSTS.end());
+  config.blocked_hosts.push_back("tracker.test");
+}
 
 }  // namespace view_probe
