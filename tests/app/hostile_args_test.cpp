@@ -2,35 +2,13 @@
 // answered with the invalid-args text and the process goes on reading the next line.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <vector>
+
+#include "common/invoke_process.hpp"
 
 namespace {
 
-// Runs tovren-invoke with `lines` on its standard input; its output lines and exit status.
-std::pair<std::vector<std::string>, int> run_invoke(const std::vector<std::string>& lines) {
-  const std::string input = ::testing::TempDir() + "hostile_args_input.txt";
-  {
-    std::ofstream out(input, std::ios::binary);
-    for (const auto& l : lines) out << l << '\n';
-  }
-  const std::string command = std::string("'") + TOVREN_INVOKE + "' < '" + input + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::vector<std::string> got;
-  std::string line;
-  for (int c; pipe != nullptr && (c = std::fgetc(pipe)) != EOF;) {
-    if (c == '\n') {
-      got.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  const int status = pipe != nullptr ? pclose(pipe) : -1;
-  return {got, status};
-}
+using tovren::testing::run_invoke;
 
 TEST(HostileArgs, AnsweredAsInvalidArgsWithoutEndingTheProcess) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
