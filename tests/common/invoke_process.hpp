@@ -15,8 +15,8 @@ namespace tovren::testing {
 // Its output lines (standard error merged) and its exit status; `args` go on the command line.
 inline std::pair<std::vector<std::string>, int> run_invoke(const std::vector<std::string>& lines,
                                                            const std::string& args = "") {
-  const std::string input = ::testing::TempDir() + "invoke_input_" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+  const std::string input =
+      ::testing::TempDir() + "invoke_input_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   {
     std::ofstream out(input, std::ios::binary);
     for (const auto& l : lines) out << l << '\n';
