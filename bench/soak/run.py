@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Long-session soak of the real browser: hundreds of tabs opened, navigated and closed.
 
-  bench/soak/run.py [BUILD_DIR] [--cycles 500] [--display :NN]
+  bench/soak/run.py [BUILD_DIR] [--cycles 500] [--every 25] [--settle SECONDS] [--json FILE]
+                    [--display :NN] [--no-build]
 
 Runs build/bin/tovren-browser under its own Xvfb and drives it through the browser page with
 the keyboard, the way a person would: a new tab (Alt+T), an address typed into the address
@@ -10,13 +11,24 @@ pages come from a loopback server: about 300 KB each of markup, four images and 
 that build a few thousand nodes, keep timers and closures alive and report back once loaded,
 so every step waits for the page itself instead of a fixed delay.
 
-Reported at the start, after 10, 100, 250 and the last cycle: the whole process tree's PSS,
-the number of live web processes and the main process's open file descriptors, each with the
-load average; then PSS after the last cycle against the figure after the first 10 (goal: within
-5 %), web processes left beyond the start's (goal: none) and descriptor growth (goal: none).
+Reported at the start, after 10, 100, 250, every `--every` cycles and after the last: the whole
+process tree's PSS, the number of live web processes and the main process's open file
+descriptors, each with the load average, and the PSS of each part of the tree: the main process,
+the browser page's own web process (the oldest web process: it outlives every tab's), the other
+web processes (the tab being closed, the warm spare view), the network process and the rest.
+Each part's PSS of anonymous and shared memory is given too: PSS of file pages (the WebKit and
+GTK libraries above all) falls and rises as other programs on the machine map the same files,
+by tens of MiB at once, while anonymous memory is what the browser itself holds, so a leak
+shows there. Before each reading the closed tab's web process is given up to 15 s to end,
+then 2 s more, then `--settle` seconds of idle time, the same at every reading; nothing asks
+the engine to collect garbage or release memory. At the end: PSS after the last cycle against
+the figure after the first 10 (goal: within 5 %), the same for anonymous memory, per part with
+the trend over all readings from cycle 10 on (least squares, MiB per 100 cycles), web
+processes left beyond the start's (goal: none) and descriptor growth (goal: none).
 """
 import argparse
 import http.server
+import json
 import os
 import random
 import shutil
@@ -28,8 +40,13 @@ import threading
 import time
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import desktop  # noqa: E402
+
 CHECKPOINTS = (10, 100, 250, 500)
 WEB_PROCESS = "WebKitWebProces"  # /proc/PID/comm keeps 15 characters
+NETWORK_PROCESS = "WebKitNetworkPr"
+PARTS = ("main", "interface", "tabs", "network", "other")
 
 
 # ---- the pages -------------------------------------------------------------------------------
@@ -155,25 +172,6 @@ class Site:
 # ---- the process tree ------------------------------------------------------------------------
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, ValueError, IndexError):
-            continue
-        children.setdefault(ppid, []).append(int(entry))
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        out.append(p)
-        todo.extend(children.get(p, []))
-    return out
-
-
 def comm(pid):
     try:
         with open(f"/proc/{pid}/comm") as f:
@@ -182,23 +180,41 @@ def comm(pid):
         return ""
 
 
+def started(pid):
+    """The process's start time in clock ticks since boot (larger for later processes)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[19])
+    except (OSError, ValueError, IndexError):
+        return 1 << 62
+
+
 def measure(pid):
-    pss = 0
-    tree = descendants(pid)
+    tree = desktop.descendants(pid)
+    web = sorted((p for p in tree if comm(p) == WEB_PROCESS), key=lambda p: (started(p), p))
+    parts = dict.fromkeys(PARTS, 0)
+    anon = dict.fromkeys(PARTS, 0)
     for p in tree:
-        try:
-            with open(f"/proc/{p}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        pss += int(line.split()[1])
-        except OSError:
-            pass
-    web = sum(1 for p in tree if comm(p) == WEB_PROCESS)
+        if p == pid:
+            part = "main"
+        elif web and p == web[0]:
+            part = "interface"
+        elif p in web:
+            part = "tabs"
+        elif comm(p) == NETWORK_PROCESS:
+            part = "network"
+        else:
+            part = "other"
+        fields = desktop.pss_fields(p)
+        parts[part] += fields.get("Pss", 0)
+        anon[part] += fields.get("Pss_Anon", 0) + fields.get("Pss_Shmem", 0)
     try:
         fds = len(os.listdir(f"/proc/{pid}/fd"))
     except OSError:
         fds = -1
-    return {"pss": pss / 1024, "web": web, "fds": fds, "load": os.getloadavg()}
+    return {"pss": sum(parts.values()) / 1024, "parts": {k: v / 1024 for k, v in parts.items()},
+            "anon": sum(anon.values()) / 1024, "anon_parts": {k: v / 1024 for k, v in anon.items()},
+            "web": len(web), "fds": fds, "load": os.getloadavg()}
 
 
 # ---- driving the window ----------------------------------------------------------------------
@@ -238,34 +254,15 @@ class Desktop:
         return None
 
 
-def start_xvfb(display):
-    if display:
-        proc = subprocess.Popen(["Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1)
-        return proc, display
-    read, write = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1600x1000x24", "-nolisten",
-                             "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    return proc, ":" + number.decode().strip()
-
-
-def settle_and_measure(pid, baseline_web, limit=15.0):
-    """Waits (up to `limit` s) for closed tabs' web processes to end, then measures."""
+def settle_and_measure(pid, baseline_web, settle, limit=15.0):
+    """Waits (up to `limit` s) for closed tabs' web processes to end, then 2 s and `settle` s
+    more, then measures."""
     deadline = time.time() + limit
     while time.time() < deadline:
         if measure(pid)["web"] <= baseline_web:
             break
         time.sleep(0.5)
-    time.sleep(2.0)
+    time.sleep(2.0 + settle)
     return measure(pid)
 
 
@@ -273,12 +270,30 @@ def report(label, m):
     l1, l5, _ = m["load"]
     print(f"{label:>14}: pss {m['pss']:7.1f} MiB  web processes {m['web']:2d}  fds {m['fds']:4d}  "
           f"(load {l1:.2f} {l5:.2f})", flush=True)
+    print(f"{'':>14}  " + "  ".join(f"{k} {v:.1f}" for k, v in m["parts"].items()), flush=True)
+    print(f"{'':>14}  anonymous {m['anon']:.1f}: " + "  ".join(f"{k} {v:.1f}" for k, v in m["anon_parts"].items()),
+          flush=True)
+
+
+def slope(points):
+    """Least-squares slope of (x, y) points, in y per unit of x; 0 for fewer than two."""
+    if len(points) < 2:
+        return 0.0
+    mx = sum(x for x, _ in points) / len(points)
+    my = sum(y for _, y in points) / len(points)
+    den = sum((x - mx) ** 2 for x, _ in points)
+    return sum((x - mx) * (y - my) for x, y in points) / den if den else 0.0
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default=os.path.join(os.path.dirname(__file__), "../../build"))
     ap.add_argument("--cycles", type=int, default=500)
+    ap.add_argument("--every", type=int, default=25, help="a reading every N cycles (0: none between)")
+    ap.add_argument("--settle", type=float, default=0.0, help="idle seconds before every reading")
+    ap.add_argument("--json", default="", help="write every reading to this file")
+    ap.add_argument("--max-minutes", type=float, default=0,
+                    help="stop after the first cycle past this time, with a last reading there")
     ap.add_argument("--display", default="")
     ap.add_argument("--no-build", action="store_true")
     args = ap.parse_args()
@@ -286,12 +301,16 @@ def main():
     if not args.no_build:
         subprocess.run(["cmake", "--build", build, "--target", "tovren-browser"], check=True,
                        stdout=subprocess.DEVNULL)
-    checkpoints = sorted({c for c in CHECKPOINTS if c < args.cycles} | {args.cycles})
+    every = set(range(args.every, args.cycles, args.every)) if args.every > 0 else set()
+    checkpoints = sorted({c for c in CHECKPOINTS if c < args.cycles} | every | {args.cycles})
 
     site = Site()
     print(f"pages: A {site.page_size('a') // 1024} KB, B {site.page_size('b') // 1024} KB "
           f"(markup, 4 images, 2 scripts each)", flush=True)
-    xvfb, display = start_xvfb(args.display)
+    print(f"readings after cycles {', '.join(map(str, checkpoints))}; before each: the closed tab's "
+          f"process ended (up to 15 s), 2 s, then {args.settle:g} s idle; nothing asks the engine to "
+          f"release memory", flush=True)
+    xvfb, display = desktop.start_xvfb(args.display)
     home = tempfile.mkdtemp(prefix="tovren-soak-")
     env = dict(os.environ, DISPLAY=display, HOME=home, XDG_DATA_HOME=f"{home}/data",
                XDG_CACHE_HOME=f"{home}/cache", XDG_CONFIG_HOME=f"{home}/config",
@@ -331,7 +350,7 @@ def main():
             return 1
         desk.key("alt+w")
 
-        figures[0] = settle_and_measure(browser.pid, 1 << 30)
+        figures[0] = settle_and_measure(browser.pid, 1 << 30, args.settle)
         report("start", figures[0])  # after one warm-up tab
         baseline_web = figures[0]["web"]
         started = time.time()
@@ -348,10 +367,14 @@ def main():
             if browser.poll() is not None:
                 print(f"the browser ended during cycle {cycle}", file=sys.stderr)
                 return 1
-            if cycle in checkpoints:
-                figures[cycle] = settle_and_measure(browser.pid, baseline_web)
+            out_of_time = args.max_minutes > 0 and time.time() - started > args.max_minutes * 60
+            if cycle in checkpoints or out_of_time:
+                figures[cycle] = settle_and_measure(browser.pid, baseline_web, args.settle)
                 report(f"after {cycle}", figures[cycle])
                 print(f"{'':>14}  ({(time.time() - started) / cycle:.2f} s per cycle)", flush=True)
+            if out_of_time:
+                print(f"stopped after {cycle} cycles: --max-minutes {args.max_minutes:g} reached", flush=True)
+                break
     finally:
         browser.terminate()
         try:
@@ -362,17 +385,37 @@ def main():
         site.server.shutdown()
         shutil.rmtree(home, ignore_errors=True)
 
-    last = args.cycles
+    last = max(figures)
     base = figures.get(10, figures[0]) if last > 10 else figures[0]
     end = figures[last]
     ratio = end["pss"] / base["pss"]
     l1, l5, _ = end["load"]
     print(f"PSS after {last} cycles against after 10: {end['pss']:.1f} / {base['pss']:.1f} MiB = "
           f"ratio {ratio:.3f} (goal <= 1.05)")
+    first = 10 if last > 10 else 0
+
+    def trend(f):
+        return slope([(c, f(figures[c])) for c in figures if c >= first]) * 100
+
+    print(f"PSS of anonymous and shared memory (what the browser itself holds; unlike file pages it "
+          f"does not change when other programs map the same libraries): {end['anon']:.1f} / "
+          f"{base['anon']:.1f} MiB = ratio {end['anon'] / base['anon']:.3f}")
+    print(f"{'':>11}  {'PSS after 10 -> last':>24}  {'trend':>9}  {'anonymous after 10 -> last':>28}  {'trend':>9}"
+          "  (trends: least squares, MiB per 100 cycles)")
+    for part in PARTS:
+        print(f"  {part:>9}: {base['parts'][part]:10.1f} -> {end['parts'][part]:6.1f} MiB  "
+              f"{trend(lambda m: m['parts'][part]):+9.2f}  {base['anon_parts'][part]:14.1f} -> "
+              f"{end['anon_parts'][part]:6.1f} MiB  {trend(lambda m: m['anon_parts'][part]):+9.2f}")
+    print(f"  {'tree':>9}: {base['pss']:10.1f} -> {end['pss']:6.1f} MiB  {trend(lambda m: m['pss']):+9.2f}  "
+          f"{base['anon']:14.1f} -> {end['anon']:6.1f} MiB  {trend(lambda m: m['anon']):+9.2f}")
     print(f"web processes: {end['web']} at the end, {figures[0]['web']} at the start (goal: no more)")
     print(f"main-process descriptors: {end['fds']} at the end, {base['fds']} after 10, "
           f"{figures[0]['fds']} at the start (goal: no growth)")
     print(f"pages that did not report being loaded: {failures}; load average at the end {l1:.2f} {l5:.2f}")
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"cycles": last, "settle": args.settle, "failures": failures,
+                       "readings": {str(c): m for c, m in sorted(figures.items())}}, f, indent=1)
     return 0
 
 

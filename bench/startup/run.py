@@ -16,6 +16,7 @@ import os
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -23,38 +24,8 @@ import time
 PROBE_COLOURS = ("1E1E1E", "F5F7FA")  # dark boot paint, light page background
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROBER = os.path.join(HERE, "xprobe.c")  # the peer benchmark's screen prober, copied here
-
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-        except OSError:
-            continue
-        children.setdefault(ppid, []).append(int(entry))
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        out.append(p)
-        todo.extend(children.get(p, []))
-    return out
-
-
-def pss_mib(pid):
-    total = 0
-    for p in descendants(pid):
-        try:
-            with open(f"/proc/{p}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total / 1024
+sys.path.insert(0, os.path.join(HERE, "..", "common"))
+from desktop import descendants, start_xvfb, tree_pss_mib as pss_mib  # noqa: E402
 
 
 def launch(cmd, home, display, settle):
@@ -103,10 +74,7 @@ def main():
     PROBE_BIN = os.path.join(work, "xprobe")
     subprocess.run(["gcc", "-O2", "-o", PROBE_BIN, PROBER, "-lX11"], check=True)
 
-    display = ":95"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1)
+    xvfb, display = start_xvfb()  # the first free display
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *args):
             pass
