@@ -30,6 +30,7 @@ std::string describe(std::string_view label, const WebviewRequest& request) {
                         [](const req::Hide&) { return std::string("hide"); },
                         [](const req::Reload&) { return std::string("reload"); },
                         [](const req::ClearBrowsingData&) { return std::string("clear-browsing-data"); },
+                        [](const req::ClearSiteData&) { return std::string("clear-site-data"); },
                         [](const req::Close&) { return std::string("close"); },
                         [](const req::GoBack&) { return std::string("go-back"); },
                         [](const req::GoForward&) { return std::string("go-forward"); },

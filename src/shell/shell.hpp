@@ -54,6 +54,9 @@ struct Show {};
 struct Hide {};
 struct Reload {};
 struct ClearBrowsingData {};
+// Clears what the sites this tab view has shown keep in the shared profile (cookies, storage,
+// cache), except sites that another tab view has shown too: they are still in use there.
+struct ClearSiteData {};
 struct Close {};
 // The engine's own history: the page comes back with its scroll position.
 struct GoBack {};
@@ -66,9 +69,9 @@ struct Zoom {
 };
 }  // namespace req
 
-using WebviewRequest =
-    std::variant<req::Move, req::Resize, req::Navigate, req::Evaluate, req::Show, req::Hide, req::Reload,
-                 req::ClearBrowsingData, req::Close, req::GoBack, req::GoForward, req::Stop, req::FindClear, req::Zoom>;
+using WebviewRequest = std::variant<req::Move, req::Resize, req::Navigate, req::Evaluate, req::Show, req::Hide,
+                                    req::Reload, req::ClearBrowsingData, req::ClearSiteData, req::Close, req::GoBack,
+                                    req::GoForward, req::Stop, req::FindClear, req::Zoom>;
 
 // One line of text per request, e.g. "tab_wv_1 resize 800x600"; used in traces and tests.
 std::string describe(std::string_view label, const WebviewRequest& request);

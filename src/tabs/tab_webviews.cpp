@@ -248,8 +248,9 @@ void close_tab_webview(shell::Shell& shell, TabRegistry& registry, std::string_v
   const std::string label = tab_webview_label(tab_id);
   registry.erase(label);
   if (!shell.webview_exists(label)) return;
-  // All web views share one profile: this clears the other tabs' and the main view's data too.
-  shell.request(label, shell::req::ClearBrowsingData{});
+  // All web views share one profile: only the sites no other tab has shown go with it, so the
+  // other tabs keep their logins and the browser's own pages keep their stored settings.
+  shell.request(label, shell::req::ClearSiteData{});
   shell.request(label, shell::req::Close{});
 }
 

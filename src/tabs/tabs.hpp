@@ -166,7 +166,7 @@ inline constexpr std::string_view kInvalidUrlPrefix = "Invalid URL: ";
 [[nodiscard]] Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const TabServices& services,
                                             const NativeTabWebviewBounds& bounds);
 void hide_all_tab_webviews(shell::Shell& shell, const TabRegistry& registry);
-// Forgets the tab, clears the shared browsing data and closes its web view, if any.
+// Forgets the tab, clears the data of the sites only it has shown and closes its web view, if any.
 void close_tab_webview(shell::Shell& shell, TabRegistry& registry, std::string_view tab_id);
 void reload_tab_webview(shell::Shell& shell, std::string_view tab_id);
 

@@ -4,7 +4,8 @@
 //
 // Checks that a tab web view covers exactly the rectangle asked for (widget allocation and
 // screen pixels), hides when asked, moves on a second placement without reloading its page,
-// and that closing a tab clears the cookies of the shared profile.
+// and that closing a tab clears the cookies of its own site from the shared profile, but
+// neither another open tab's nor the browser page's stored data.
 #include <httplib.h>
 
 #include <gtk/gtk.h>
@@ -28,6 +29,7 @@
 #include "app/app.hpp"
 #include "desktop_harness.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "view_probe.hpp"
 
 namespace {
 
@@ -197,10 +199,10 @@ struct Driver {
   }
 
   nlohmann::json bounds(const std::string& tab, const std::string& path, int x, int y, int w, int h,
-                        bool visible = true) const {
+                        bool visible = true, const std::string& host = "127.0.0.1") const {
     return {{"bounds",
              {{"tabId", tab},
-              {"url", "http://127.0.0.1:" + std::to_string(port) + path},
+              {"url", "http://" + host + ":" + std::to_string(port) + path},
               {"x", x},
               {"y", y},
               {"width", w},
@@ -272,10 +274,18 @@ void scenario(Driver& d, const std::function<int(const std::string&)>& hits,
   d.expect_null("reload_tab_webview", {{"tabId", "tab-1"}}, "reload answers null");
   check(wait_for(d.shell, [] { return view_state("/counter").title == "loads=2"; }), "reload loads the page again");
 
-  // 5. A cookie set by a tab page is gone after that tab is closed.
-  d.expect_null("sync_tab_webview", d.bounds("tab-2", "/set-cookie", 100, 120, 640, 400), "cookie tab opens");
+  // 5. A cookie set by a tab page is gone after that tab is closed; the cookie of a site another
+  //    tab still shows and the browser page's own stored data are not. Tab 1 stays open on
+  //    127.0.0.1 with a cookie of its own; the closing tab is on localhost, another site.
+  d.expect_null("sync_tab_webview", d.bounds("tab-1", "/keep-cookie", 100, 120, 640, 400), "tab 1 sets a cookie");
+  check(wait_for(d.shell, [] { return view_state("/keep-cookie").title == "kept"; }), "tab 1's cookie page loaded");
+  const auto main_view = [] { return view_probe::main_view(); };
+  view_probe::evaluate(d.shell, main_view, "localStorage.setItem('own-setting', 'kept'), 1");
+  d.expect_null("sync_tab_webview", d.bounds("tab-2", "/set-cookie", 100, 120, 640, 400, true, "localhost"),
+                "cookie tab opens");
   check(wait_for(d.shell, [] { return view_state("/set-cookie").title == "cookie set"; }), "the cookie page loaded");
-  d.expect_null("sync_tab_webview", d.bounds("tab-2", "/echo-cookie?1", 100, 120, 640, 400), "cookie tab navigates");
+  d.expect_null("sync_tab_webview", d.bounds("tab-2", "/echo-cookie?1", 100, 120, 640, 400, true, "localhost"),
+                "cookie tab navigates");
   check(wait_for(d.shell, [] { return view_state("/echo-cookie?1").title == "echo"; }), "the echo page loaded");
   auto before = last_cookie();
   check(before && before->find("probe=alive") != std::string::npos,
@@ -284,11 +294,19 @@ void scenario(Driver& d, const std::function<int(const std::string&)>& hits,
   check(wait_for(d.shell, [] { return !view_state("/echo-cookie").exists; }), "the closed tab's web view is gone");
   // The clear runs in the engine's network process; give it a moment before asking again.
   std::this_thread::sleep_for(1500ms);
-  d.expect_null("sync_tab_webview", d.bounds("tab-3", "/echo-cookie?2", 100, 120, 640, 400), "a new tab opens");
+  d.expect_null("sync_tab_webview", d.bounds("tab-3", "/echo-cookie?2", 100, 120, 640, 400, true, "localhost"),
+                "a new tab opens");
   check(wait_for(d.shell, [] { return view_state("/echo-cookie?2").title == "echo"; }), "the new tab loaded");
   auto after = last_cookie();
   check(after && after->find("probe=alive") == std::string::npos,
         "the cookie is gone after close_tab_webview (" + after.value_or("none") + ")");
+  d.expect_null("sync_tab_webview", d.bounds("tab-1", "/echo-cookie?3", 100, 120, 640, 400), "tab 1 navigates");
+  check(wait_for(d.shell, [] { return view_state("/echo-cookie?3").title == "echo"; }), "tab 1's echo page loaded");
+  auto kept = last_cookie();
+  check(kept && kept->find("keep=alive") != std::string::npos,
+        "the open tab's cookie survives another tab's close (" + kept.value_or("none") + ")");
+  const auto setting = view_probe::evaluate(d.shell, main_view, "localStorage.getItem('own-setting')");
+  check(setting == "\"kept\"", "the browser page's stored data survives a tab's close (" + setting + ")");
 
   // 6. The session wipe closes every tab web view.
   d.expect_null("nuke_browsing_session", nlohmann::json::object(), "nuke answers null");
@@ -322,6 +340,11 @@ int main() {
     count(req);
     res.set_header("Set-Cookie", "probe=alive; Path=/; Max-Age=3600");
     res.set_content("<!doctype html><title>cookie set</title><body style='background:#ff00ff'>", "text/html");
+  });
+  server.Get("/keep-cookie", [&](const httplib::Request& req, httplib::Response& res) {
+    count(req);
+    res.set_header("Set-Cookie", "keep=alive; Path=/; Max-Age=3600");
+    res.set_content("<!doctype html><title>kept</title><body style='background:#ff00ff'>", "text/html");
   });
   server.Get("/echo-cookie", [&](const httplib::Request& req, httplib::Response& res) {
     count(req);

@@ -162,7 +162,7 @@ TEST_F(TabCommands, CloseClearsAndClosesThenSyncRecreates) {
   ASSERT_TRUE(sync("a", "https://a.test/", 0, 0, 10, 10).ok());
   taken();
   close_tab_webview(shell_, registry_, "a");
-  EXPECT_EQ(taken(), (Log{"tab_wv_a clear-browsing-data", "tab_wv_a close"}));
+  EXPECT_EQ(taken(), (Log{"tab_wv_a clear-site-data", "tab_wv_a close"}));
   EXPECT_EQ(registry_.size(), 0u);
   EXPECT_FALSE(shell_.webview_exists("tab_wv_a"));
 

@@ -166,6 +166,8 @@ void GtkShell::apply(const std::string& label, const WebviewRequest& request) {
           if (child != children_.end()) gtk_widget_hide(GTK_WIDGET(view));
         } else if constexpr (std::is_same_v<T, req::Reload>) {
           webkit_web_view_reload(view);
+        } else if constexpr (std::is_same_v<T, req::ClearSiteData>) {
+          if (child != children_.end()) clear_site_data(label);
         } else if constexpr (std::is_same_v<T, req::ClearBrowsingData>) {
           WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_.get());
           webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);

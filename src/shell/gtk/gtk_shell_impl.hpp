@@ -103,7 +103,8 @@ class GtkShell final : public Shell {
     bool state_dirty = false;
     ViewState sent;
     bool sent_once = false;
-    bool process_ended = false;  // its web process is gone; the view is being closed
+    bool process_ended = false;   // its web process is gone; the view is being closed
+    std::set<std::string> hosts;  // of the top-level pages it has shown
   };
   // Identifies a view in signal handlers: its label, looked up again on every signal.
   struct Hook {
@@ -192,6 +193,11 @@ class GtkShell final : public Shell {
   static gboolean on_main_key(GtkWidget*, GdkEventKey* event, gpointer self_ptr);
   void mark_state(const std::string& label);
   void flush_states();
+  // What a closed tab leaves in the shared profile: the data of the sites it showed goes,
+  // unless another view showed them too.
+  static void note_host(Child& child, const char* uri);
+  void clear_site_data(const std::string& label);
+  static void on_site_data_fetched(GObject* manager, GAsyncResult* result, gpointer job_ptr);
 
   // ---- web processes: memory limits, and views whose process ended ----
   static void limit_network_process_memory();

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "shell/site_data.hpp"
+
 namespace tovren::shell::gtk {
 
 Result<void> GtkShell::create_child(const std::string& parent, const ChildWebviewSpec& wanted) {
@@ -194,6 +196,7 @@ void GtkShell::on_tab_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
   // filter has already kept tracker hosts from loading at all.
   if (event == WEBKIT_LOAD_COMMITTED) {
     if (!self->check_page_navigation(hook->label, view, uri)) return;
+    if (Child* child = self->child_of(hook->label)) note_host(*child, uri);
     if (self->observer_ != nullptr && uri != nullptr) self->observer_->committed(hook->label, uri);
   }
   self->mark_state(hook->label);
@@ -344,6 +347,61 @@ void GtkShell::start_find(const std::string& label, const std::string& text, boo
       GConnectFlags(0));
   webkit_find_controller_count_matches(find, text.c_str(), options, G_MAXUINT);
   webkit_find_controller_search(find, text.c_str(), options, G_MAXUINT);
+}
+
+// ---- what a closed tab leaves behind -------------------------------------------------------
+
+void GtkShell::note_host(Child& child, const char* uri) {
+  if (uri == nullptr) return;
+  const std::string scheme = scheme_of(uri);
+  if (scheme != "http" && scheme != "https") return;
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return;
+  if (const char* host = g_uri_get_host(parsed); host != nullptr && *host != '\0') child.hosts.insert(host);
+  g_uri_unref(parsed);
+}
+
+namespace {
+struct SiteClear {
+  std::set<std::string> shown;
+  std::set<std::string> in_use;
+};
+}  // namespace
+
+void GtkShell::clear_site_data(const std::string& label) {
+  Child* child = child_of(label);
+  if (child == nullptr || child->hosts.empty()) return;
+  auto job = std::make_unique<SiteClear>();
+  job->shown = child->hosts;
+  // The browser's own pages keep their stored settings whatever a tab showed.
+  GUri* own = g_uri_parse(kOrigin, G_URI_FLAGS_NONE, nullptr);
+  if (own != nullptr) {
+    if (const char* host = g_uri_get_host(own)) job->in_use.insert(host);
+    g_uri_unref(own);
+  }
+  for (const auto& [other, view] : children_) {
+    if (other != label) job->in_use.insert(view.hosts.begin(), view.hosts.end());
+  }
+  WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_.get());
+  webkit_website_data_manager_fetch(data, WEBKIT_WEBSITE_DATA_ALL, nullptr, &GtkShell::on_site_data_fetched,
+                                    job.release());
+}
+
+void GtkShell::on_site_data_fetched(GObject* manager, GAsyncResult* result, gpointer job_ptr) {
+  std::unique_ptr<SiteClear> job(static_cast<SiteClear*>(job_ptr));
+  auto* data = WEBKIT_WEBSITE_DATA_MANAGER(manager);
+  GList* records = webkit_website_data_manager_fetch_finish(data, result, nullptr);
+  GList* going = nullptr;
+  for (GList* l = records; l != nullptr; l = l->next) {
+    auto* record = static_cast<WebKitWebsiteData*>(l->data);
+    const char* name = webkit_website_data_get_name(record);
+    if (name != nullptr && record_goes_with_tab(name, job->shown, job->in_use)) going = g_list_prepend(going, record);
+  }
+  // The list is read at once; the records may go after this call.
+  if (going != nullptr)
+    webkit_website_data_manager_remove(data, WEBKIT_WEBSITE_DATA_ALL, going, nullptr, nullptr, nullptr);
+  g_list_free(going);
+  g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
 }
 
 }  // namespace tovren::shell::gtk
