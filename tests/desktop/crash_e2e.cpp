@@ -5,7 +5,8 @@
 // tab's page still answers, and placing the tab again brings its page back in a new view. The
 // main view's web process killed: every tab view is closed, the browser's own page is back
 // within a few seconds and its bridge answers, and the secret arena still holds what was stored
-// before.
+// before. The warm spare view's web process killed: the browser lives on, and the next tab
+// opens as before.
 #include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
@@ -253,6 +254,30 @@ void scenario(Driver& d) {
   // 4. Tabs work again from nothing.
   d.place("tab-3", d.page("/two"));
   check(d.loaded("tab-3", "two"), "a tab placed after that loads its page");
+
+  // 5. The spare view's web process is killed. A new spare is made a second after a tab takes
+  //    one; the main page and tab 3 then mark their processes, and the spare's is the one left.
+  std::this_thread::sleep_for(2s);
+  evaluate(d.shell, main_view, "window.mark = new Uint8Array(" + std::to_string(kMainMarkMb) + " << 20).fill(1); 0");
+  evaluate(d.shell, view_titled("two"),
+           "window.mark = new Uint8Array(" + std::to_string(kTabMarkMb) + " << 20).fill(1); 0");
+  std::optional<int> spare;
+  wait_until([&] {
+    const auto all = web_processes();
+    std::vector<int> unmarked;
+    for (int p : all) {
+      if (resident_mb(p) < kTabMarkMb) unmarked.push_back(p);
+    }
+    if (all.size() == 3 && unmarked.size() == 1) spare = unmarked.front();
+    return spare.has_value();
+  });
+  check(spare.has_value(), "the spare view's web process is found");
+  if (!spare) return;
+  ::kill(*spare, SIGKILL);
+  std::this_thread::sleep_for(2s);
+  check(evaluate(d.shell, view_titled("two"), "document.title") == "\"two\"", "the browser lives on: tab 3 answers");
+  d.place("tab-4", d.page("/two"));
+  check(d.loaded("tab-4", "two"), "and a new tab loads its page");
 }
 
 }  // namespace

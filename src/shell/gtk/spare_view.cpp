@@ -64,10 +64,17 @@ void GtkShell::on_spare_terminated(WebKitWebView* view, WebKitWebProcessTerminat
   auto* self = static_cast<GtkShell*>(self_ptr);
   if (GTK_WIDGET(view) != self->spare_) return;
   g_signal_handlers_disconnect_by_data(view, self);
-  gtk_widget_destroy(self->spare_);
-  g_object_unref(self->spare_);
   self->spare_ = nullptr;
   self->spare_ready_ = false;
+  // Not from inside the view's own signal: the engine still uses the view once the handlers
+  // return, and a view destroyed here took the whole browser down with it.
+  g_idle_add(
+      +[](gpointer dead) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(dead));
+        g_object_unref(dead);
+        return G_SOURCE_REMOVE;
+      },
+      view);
 }
 
 }  // namespace tovren::shell::gtk
