@@ -6,8 +6,8 @@
 #                                 unit suite (the desktop suites need a real display and stay out)
 #                                 or only the suites named; build-asan/. Part of the test command.
 #   scripts/sanitize.sh thread    ThreadSanitizer, the suites that run code on several threads:
-#                                 dispatcher and worker pool, HTTP client, arena, shield counters,
-#                                 tabs; build-tsan/.
+#                                 dispatcher and worker pool, HTTP client, searches, arena,
+#                                 shield counters, tabs; build-tsan/.
 #
 # Only test targets are built (no browser executable, no benchmarks) and ccache is used, as in
 # the main build. Any sanitizer report fails the run.
@@ -32,7 +32,7 @@ case "$kind" in
     build="$root/build-tsan"
     flags="-fsanitize=thread -fno-omit-frame-pointer"
     exclude=''
-    include='^(app_tests|net_tests|volatile_arena_tests|arena_commands_tests|network_shield_tests|tabs_tests|tab_commands_tests)$'
+    include='^(app_tests|net_tests|search_tests|volatile_arena_tests|arena_commands_tests|network_shield_tests|tabs_tests|tab_commands_tests)$'
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
     ;;
   *)

@@ -131,26 +131,33 @@ class Bridge {
   shell::HeadlessShell& shell_;
 };
 
+// A dispatcher whose `stalling` commands wait behind a gate, reached through the bridge. However
+// a test ends, the stalled calls are let go and the UI thread drained before anything they use
+// goes away (the members then go in reverse order: the dispatcher joins its workers first).
+struct StalledLanes {
+  explicit StalledLanes(const std::vector<std::string_view>& stalling)
+      : dispatcher(table_stalling(stalling, gate.future()), Context{shared, shell}) {}
+  ~StalledLanes() {
+    gate.open();
+    shell.drain();
+  }
+
+  Gate gate;
+  SharedObjects shared = std::move(create_shared_objects(dead_endpoints())).value();
+  shell::HeadlessShell shell;
+  Dispatcher dispatcher;
+  Bridge bridge{dispatcher, shell};
+};
+
 // Everything a page could leave waiting on the file system or on child processes: a stuck
 // Bookmarks file, extension folder, browser detection or registration.
 const std::vector<std::string_view> kStalling = {"import_browser_bookmarks", "load_chrome_mv3_extension",
                                                  "detect_installed_browsers", "register_default_browser_os"};
 
 TEST(Scheduling, TabPlacementNeverWaitsBehindStalledWork) {
-  Gate gate;
-  auto shared = std::move(create_shared_objects(dead_endpoints())).value();
-  shell::HeadlessShell shell;
-  Dispatcher dispatcher(table_stalling(kStalling, gate.future()), Context{shared, shell});
-  Bridge bridge(dispatcher, shell);
-  // However the test ends, the stalled calls are let go before anything they use goes away.
-  struct Release {
-    Gate& gate;
-    shell::HeadlessShell& shell;
-    ~Release() {
-      gate.open();
-      shell.drain();
-    }
-  } release{gate, shell};
+  StalledLanes lanes(kStalling);
+  auto& bridge = lanes.bridge;
+  auto& shell = lanes.shell;
 
   int stalled_answered = 0;
   std::vector<std::future<Result<Json>>> stalled;
@@ -195,26 +202,15 @@ TEST(Scheduling, TabPlacementNeverWaitsBehindStalledWork) {
   EXPECT_EQ(log.front().rfind("create tab_wv_t1 https://example.com/", 0), 0u) << log.front();
 
   // Let go, every stalled call still gets its answer: none was dropped for lack of a thread.
-  gate.open();
+  lanes.gate.open();
   for (auto& s : stalled)
     ASSERT_EQ(s.wait_until(std::chrono::steady_clock::now() + kPatience), std::future_status::ready);
 }
 
 TEST(Scheduling, OneStalledCallDoesNotHoldUpTheNextOfItsKind) {
-  Gate gate;
-  auto shared = std::move(create_shared_objects(dead_endpoints())).value();
-  shell::HeadlessShell shell;
   // Only bookmark imports stall; browser detection runs for real.
-  Dispatcher dispatcher(table_stalling({"import_browser_bookmarks"}, gate.future()), Context{shared, shell});
-  Bridge bridge(dispatcher, shell);
-  struct Release {
-    Gate& gate;
-    shell::HeadlessShell& shell;
-    ~Release() {
-      gate.open();
-      shell.drain();
-    }
-  } release{gate, shell};
+  StalledLanes lanes({"import_browser_bookmarks"});
+  auto& bridge = lanes.bridge;
 
   // More stalled calls than the machine has cores, or than a fixed pool sized by them has threads.
   std::vector<std::future<Result<Json>>> stalled;
