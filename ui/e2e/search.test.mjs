@@ -61,6 +61,16 @@ const searches = (page) =>
   );
 const titles = (page) => page.locator('[data-testid="result"] a').allTextContents();
 const param = (page, key) => new URL(page.url()).searchParams.get(key);
+// The browser page writes its window address when it is next idle: the address's `key` once it
+// reads `want` (or after 3 s, when the assertion then fails).
+async function settledParam(page, key, want) {
+  await page
+    .waitForFunction(([k, v]) => new URLSearchParams(location.search).get(k) === v, [key, want], {
+      timeout: 3000,
+    })
+    .catch(() => {});
+  return param(page, key);
+}
 
 async function omnibox(page, text) {
   await page.getByTestId("omnibox").fill(text);
@@ -314,10 +324,10 @@ describe("inside the browser page", { skip: !SITE && "no built site" }, () => {
       await page.getByTestId("search-home").waitFor();
       await omnibox(page, "kepler orbit");
       await page.getByText("kepler orbit result 0").waitFor();
-      assert.equal(param(page, "q"), "kepler orbit");
+      assert.equal(await settledParam(page, "q", "kepler orbit"), "kepler orbit");
       await page.getByRole("tab", { name: "Web Sources" }).click();
       await page.getByTestId("web-sources-view").waitFor();
-      assert.equal(param(page, "tab"), "web-sources");
+      assert.equal(await settledParam(page, "tab", "web-sources"), "web-sources");
       await page.getByRole("tab", { name: "Search", exact: true }).click();
       const before = await page.getByTestId("tab-title").count();
       await page.getByText("kepler orbit result 2").click();

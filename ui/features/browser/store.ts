@@ -29,6 +29,7 @@ import {
 } from "../../bridge";
 import { cleanTrackingUrl, normalizeAddress } from "../../lib/address";
 import { assessPhishing } from "../../lib/phishing";
+import { whenIdle } from "../../lib/schedule";
 import {
   activateTab,
   activeTab,
@@ -170,6 +171,8 @@ const LOADING_MS = 650;
 const RELOAD_MS = 600;
 const SCAN_DEMO_MS = 450;
 const LAUNCHER_BATCH_MS = 400;
+/** The window address follows a change at the latest this long after it. */
+const ADDRESS_WRITE_LATEST_MS = 1000;
 let lastLauncherOpen = -Infinity;
 
 /** The platform's "beforeinstallprompt" event, kept until the user asks to install. */
@@ -266,8 +269,9 @@ export function onSessionWipe(listener: () => void): () => void {
 // ---- Window address -------------------------------------------------------------------------
 
 // The window address waiting to be written. Replacing the history entry is not free in the
-// engines, so it is written once the frame that shows the change is painted, and only when the
-// query changed; edits in between apply to the waiting address.
+// engines (a same-document navigation, several milliseconds), so it is written when the page is
+// next idle, after the frames that show the change, and only when the query changed; edits in
+// between apply to the waiting address.
 let pendingAddress: URL | null = null;
 
 function writePendingAddress(): void {
@@ -290,9 +294,7 @@ function replaceWindowQuery(edit: (p: URLSearchParams) => void): void {
     url.search = url.searchParams.toString();
     pendingAddress = url;
     if (waiting) return;
-    // After the next paint; the plain timer covers a page that is not being painted.
-    window.requestAnimationFrame(() => window.setTimeout(writePendingAddress, 0));
-    window.setTimeout(writePendingAddress, 100);
+    whenIdle(writePendingAddress, ADDRESS_WRITE_LATEST_MS);
   } catch {
     // no window address to keep in step
   }

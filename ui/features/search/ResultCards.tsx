@@ -85,13 +85,16 @@ function Favicon({ host }: { host: string }) {
 }
 
 export function ResultsList({ results }: { results: readonly ShownResult[] }) {
-  const [filter, setFilter] = useState<string | null>(null);
+  // The chosen engine belongs to the list it was chosen on: a new list shows all sources.
+  const [chosen, setChosen] = useState<{ on: readonly ShownResult[]; engine: string } | null>(null);
+  const filter = chosen?.on === results ? chosen.engine : null;
+  const setFilter = (engine: string | null) =>
+    setChosen(engine === null ? null : { on: results, engine });
   const engines = useMemo(() => {
     const seen: string[] = [];
     for (const r of results) if (!seen.includes(r.engine)) seen.push(r.engine);
     return seen;
   }, [results]);
-  useEffect(() => setFilter(null), [results]);
   const shown = filter === null ? results : results.filter((r) => r.engine === filter);
   const chip = (active: boolean) =>
     `rounded-full border px-3 py-1 text-xs ${active ? "border-primary bg-primary/15 text-primary" : "border-border"}`;

@@ -1,6 +1,6 @@
 // The search bar: typed text with predictive suggestions, a spelling hint, the instant answer,
 // and dictation through the webview's speech recognition.
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useMemo, useRef, useState, type FormEvent } from "react";
 import { fetchPredictions } from "../../bridge/commands";
 import type { PredictiveSuggestions } from "../../bridge/types";
 import { toast } from "../../lib/toast";
@@ -55,36 +55,45 @@ export function SearchBar({
   autoFocus?: boolean;
 }) {
   const { emotion } = useEmotion();
-  const [text, setText] = useState(initial);
+  // What the user typed over the given text; a new given text replaces it (no extra render).
+  const [edit, setEdit] = useState<{ over: string; text: string } | null>(null);
+  const text = edit && edit.over === initial ? edit.text : initial;
+  const initialNow = useRef(initial);
+  initialNow.current = initial;
+  const setText = (t: string) => setEdit({ over: initialNow.current, text: t });
   const [open, setOpen] = useState(false);
-  const [waiting, setWaiting] = useState(false);
-  const [predictions, setPredictions] = useState<PredictiveSuggestions | null>(null);
+  // The last answer, with the text and mood it was asked for.
+  const [predicted, setPredicted] = useState<{
+    key: string;
+    value: PredictiveSuggestions;
+  } | null>(null);
   const [listening, setListening] = useState(false);
   const request = useRef(0);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const recognition = useRef<Recognition | null>(null);
 
-  useEffect(() => setText(initial), [initial]);
+  const q = text.trim();
+  const long = q.length > 2;
+  const showPanel = open && long;
+  const key = q + "\n" + emotion;
+  const predictions = predicted?.key === key ? predicted.value : null;
+  const waiting = showPanel && !predictions;
 
-  // Predictions 300 ms after the last keystroke, for texts longer than two characters.
+  // Predictions 300 ms after the last keystroke, for texts longer than two characters, while the
+  // panel is open (typing or focus opens it): a bar that only shows the query of a search it ran
+  // asks for nothing.
   useEffect(() => {
-    const q = text.trim();
+    if (!showPanel || predictions) return;
     const mine = ++request.current;
-    if (q.length <= 2) {
-      setWaiting(false);
-      setPredictions(null);
-      return;
-    }
-    setWaiting(true);
     const timer = setTimeout(() => {
-      fetchPredictions(q, emotion).then((p) => {
-        if (mine !== request.current) return;
-        setPredictions(p);
-        setWaiting(false);
+      void fetchPredictions(q, emotion).then((p) => {
+        if (mine === request.current) setPredicted({ key, value: p });
       });
     }, PREDICT_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [text, emotion]);
+    // The answer's own arrival must not start another request.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [showPanel, key]);
 
   useEffect(
     () => () => {
@@ -94,9 +103,8 @@ export function SearchBar({
     [],
   );
 
-  const long = text.trim().length > 2;
-  const correction = long ? autocorrectQuery(text.trim()) : null;
-  const showPanel = open && long;
+  // The spelling hint is only drawn inside the open panel.
+  const correction = useMemo(() => (showPanel ? autocorrectQuery(q) : null), [showPanel, q]);
 
   function run(q: string) {
     const query = q.trim();

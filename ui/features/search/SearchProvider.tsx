@@ -1,5 +1,12 @@
 // Search state shared by every page: results, summary, history and the running query.
-import { createContext, useContext, useMemo, useState, useSyncExternalStore } from "react";
+import {
+  createContext,
+  useContext,
+  useEffect,
+  useMemo,
+  useState,
+  useSyncExternalStore,
+} from "react";
 import type { ReactNode } from "react";
 import { fetchAiOverview, fetchTovrenNews, searchWeb } from "../../bridge/commands";
 import { createAggregator } from "./aggregator";
@@ -8,6 +15,10 @@ import { obtainResults } from "./results";
 import { searchServices } from "./services";
 import { createSearchStore, type SearchOptions, type SearchState, type SearchStore } from "./store";
 import { buildSummary } from "./summary";
+import { afterPaint, whenIdle } from "../../lib/schedule";
+
+/** The history reaches storage at the latest this long after a search. */
+const HISTORY_WRITE_LATEST_MS = 1000;
 
 export interface SearchValue extends SearchState {
   performSearch: (query: string, options?: SearchOptions) => Promise<void>;
@@ -52,11 +63,21 @@ export function createSearchServices(): Services {
       }),
     storage: pageStorage,
     now: Date.now,
+    afterPaint,
+    whenIdle: (fn) => whenIdle(fn, HISTORY_WRITE_LATEST_MS),
   });
   return { store, getEntityProfile };
 }
 
 const SearchContext = createContext<SearchValue | null>(null);
+
+// The stores of the mounted providers, for the session wipe.
+const liveStores = new Set<SearchStore>();
+
+/** After the emergency wipe or the duress flow: every mounted search store forgets its session. */
+export function forgetSearchSession(): void {
+  for (const store of liveStores) store.afterWipe();
+}
 
 export function SearchProvider({
   children,
@@ -66,6 +87,12 @@ export function SearchProvider({
   services?: Services;
 }) {
   const [own] = useState(() => services ?? createSearchServices());
+  useEffect(() => {
+    liveStores.add(own.store);
+    return () => {
+      liveStores.delete(own.store);
+    };
+  }, [own]);
   const state = useSyncExternalStore(own.store.subscribe, own.store.getState, own.store.getState);
   const value = useMemo<SearchValue>(
     () => ({

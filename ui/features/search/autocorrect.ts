@@ -103,20 +103,49 @@ export function normalizeForCorrection(text: string): string {
 
 /** Edit distance with unit costs for insertion, deletion and substitution. */
 export function levenshtein(a: string, b: string): number {
+  return boundedLevenshtein(a, b, Infinity);
+}
+
+// The edit distance when it is at most `bound`, else some number above `bound`: a row of the
+// table whose smallest cell exceeds the bound ends the work, since later rows never go lower.
+function boundedLevenshtein(a: string, b: string, bound: number): number {
   if (a === b) return 0;
   if (a.length === 0) return b.length;
   if (b.length === 0) return a.length;
-  let prev = Array.from({ length: b.length + 1 }, (_, j) => j);
-  let cur = new Array<number>(b.length + 1);
+  if (Math.abs(a.length - b.length) > bound) return bound + 1;
+  let prev = new Int32Array(b.length + 1);
+  let cur = new Int32Array(b.length + 1);
+  for (let j = 0; j <= b.length; j++) prev[j] = j;
   for (let i = 1; i <= a.length; i++) {
     cur[0] = i;
+    let rowMin = i;
+    const ca = a.charCodeAt(i - 1);
     for (let j = 1; j <= b.length; j++) {
-      const cost = a.charCodeAt(i - 1) === b.charCodeAt(j - 1) ? 0 : 1;
-      cur[j] = Math.min(prev[j]! + 1, cur[j - 1]! + 1, prev[j - 1]! + cost);
+      const cost = ca === b.charCodeAt(j - 1) ? 0 : 1;
+      const v = Math.min(prev[j]! + 1, cur[j - 1]! + 1, prev[j - 1]! + cost);
+      cur[j] = v;
+      if (v < rowMin) rowMin = v;
     }
-    [prev, cur] = [cur, prev];
+    if (rowMin > bound) return bound + 1;
+    const t = prev;
+    prev = cur;
+    cur = t;
   }
   return prev[b.length]!;
+}
+
+// Each list's names in lower case, computed once per list.
+const lowerNames = new WeakMap<readonly KnownPerson[], { person: KnownPerson; name: string }[]>();
+
+function namesOf(people: readonly KnownPerson[]): { person: KnownPerson; name: string }[] {
+  let names = lowerNames.get(people);
+  if (!names) {
+    names = people.flatMap((person) =>
+      [person.canonical, ...person.aliases].map((n) => ({ person, name: n.toLowerCase() })),
+    );
+    lowerNames.set(people, names);
+  }
+  return names;
 }
 
 function unchanged(q: string, canonicalEntity: string | null = null): Correction {
@@ -156,13 +185,13 @@ export function autocorrectQuery(
   const threshold = Math.min(4, Math.floor(0.35 * norm.length));
   let best: KnownPerson | null = null;
   let bestDistance = Infinity;
-  for (const person of people) {
-    for (const name of [person.canonical, ...person.aliases]) {
-      const d = levenshtein(norm, name.toLowerCase());
-      if (d <= threshold && d < bestDistance) {
-        best = person;
-        bestDistance = d;
-      }
+  for (const { person, name } of namesOf(people)) {
+    if (bestDistance === 1) break; // nothing can beat it: distance 0 was an exact match above
+    // Only a distance within the threshold and below the best so far can win.
+    const d = boundedLevenshtein(norm, name, Math.min(threshold, bestDistance - 1));
+    if (d <= threshold && d < bestDistance) {
+      best = person;
+      bestDistance = d;
     }
   }
   if (!best) return unchanged(text);

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { autocorrectQuery, levenshtein, type KnownPerson } from "./autocorrect";
+import {
+  autocorrectQuery,
+  KNOWN_PEOPLE,
+  levenshtein,
+  normalizeForCorrection,
+  type KnownPerson,
+} from "./autocorrect";
 import { classifyQueryDomain } from "./queryDomain";
 import { instantAnswer } from "./instantAnswer";
 import { normalizeResults } from "./normalize";
@@ -56,6 +62,59 @@ describe("autocorrectQuery", () => {
     ];
     expect(autocorrectQuery("abcdefghijklmnopqXXX", people).confidence).toBe(70);
     expect(autocorrectQuery("abcdefghijklmnoXXXXX", people).hasCorrection).toBe(false);
+  });
+
+  it("finds the same name as a plain scan of every name, for misspellings near each of them", () => {
+    // The plain rule: the smallest full distance within the threshold, the first among equals.
+    const distance = (a: string, b: string): number => {
+      const d = Array.from({ length: a.length + 1 }, (_, i) =>
+        Array.from({ length: b.length + 1 }, (_, j) => (i === 0 ? j : j === 0 ? i : 0)),
+      );
+      for (let i = 1; i <= a.length; i++)
+        for (let j = 1; j <= b.length; j++)
+          d[i]![j] = Math.min(
+            d[i - 1]![j]! + 1,
+            d[i]![j - 1]! + 1,
+            d[i - 1]![j - 1]! + (a[i - 1] === b[j - 1] ? 0 : 1),
+          );
+      return d[a.length]![b.length]!;
+    };
+    const plain = (q: string) => {
+      const norm = normalizeForCorrection(q);
+      const threshold = Math.min(4, Math.floor(0.35 * norm.length));
+      let best: string | null = null;
+      let bestDistance = Infinity;
+      for (const p of KNOWN_PEOPLE)
+        for (const n of [p.canonical, ...p.aliases]) {
+          const d = distance(norm, n.toLowerCase());
+          if (d <= threshold && d < bestDistance) [best, bestDistance] = [p.canonical, d];
+        }
+      return bestDistance === 0 ? null : best;
+    };
+    // Edits that drop, double, swap or replace letters at a few places, and some far-off texts.
+    const variants = KNOWN_PEOPLE.flatMap((p) =>
+      [p.canonical, ...p.aliases].flatMap((n) => [
+        n.slice(1),
+        n.slice(0, -2),
+        n + "s",
+        n.slice(0, 3) + n.slice(3).split("").reverse().join(""),
+        n.replace(/[aeiou]/g, "y"),
+        n.replace(/[aeiou]/, "x") + "xx",
+        n.toUpperCase().split(" ").reverse().join(" "),
+      ]),
+    );
+    variants.push("measure query 12", "abc", "how does photosynthesis work", "xyz xyz xyz");
+    for (const v of variants) {
+      if (normalizeForCorrection(v).length < 3) continue;
+      const c = autocorrectQuery(v);
+      const exact = KNOWN_PEOPLE.some(
+        (p) =>
+          p.canonical.toLowerCase() === normalizeForCorrection(v) ||
+          p.aliases.some((a) => a.toLowerCase() === normalizeForCorrection(v)),
+      );
+      if (exact) continue;
+      expect([v, c.hasCorrection ? c.suggestedQuery : null]).toEqual([v, plain(v)]);
+    }
   });
 
   it("measures edits with unit costs", () => {

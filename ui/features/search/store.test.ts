@@ -124,6 +124,53 @@ describe("search store", () => {
   });
 });
 
+describe("search store off the results' frame", () => {
+  it("writes the history when idle, once for several searches, and starts the summary after the paint", async () => {
+    const idle: (() => void)[] = [];
+    const paint: (() => void)[] = [];
+    const { store, deps, storage } = setup({
+      whenIdle: (fn) => idle.push(fn),
+      afterPaint: (fn) => paint.push(fn),
+    });
+    const first = store.performSearch("one");
+    await vi.waitFor(() => expect(paint).toHaveLength(1));
+    expect(store.getState().searchResults).toHaveLength(3);
+    expect(deps.summarize).not.toHaveBeenCalled();
+    const second = store.performSearch("two");
+    await vi.waitFor(() => expect(paint).toHaveLength(2));
+    expect(storage.setItem).not.toHaveBeenCalled();
+    expect(idle).toHaveLength(1);
+    idle.shift()?.();
+    expect(storage.setItem).toHaveBeenCalledTimes(1);
+    expect(
+      JSON.parse(storage.getItem(HISTORY_KEY) ?? "").map((e: { query: string }) => e.query),
+    ).toEqual(["two", "one"]);
+    for (const fn of paint) fn();
+    await Promise.all([first, second]);
+    expect(deps.summarize).toHaveBeenCalledTimes(2);
+    expect(store.getState().aiSummary?.summary).toBe("S");
+  });
+
+  it("after a wipe reads the stored history back, drops the waiting write and the cache", async () => {
+    const idle: (() => void)[] = [];
+    const { store, deps, storage } = setup({ whenIdle: (fn) => idle.push(fn) });
+    await store.performSearch("private one");
+    // The duress flow puts a harmless history in storage while the write still waits.
+    const decoy = [{ query: "decoy", timestamp: 1, resultCount: 12, entityType: "general" }];
+    storage.setItem(HISTORY_KEY, JSON.stringify(decoy));
+    store.afterWipe();
+    for (const fn of idle) fn();
+    expect(JSON.parse(storage.getItem(HISTORY_KEY) ?? "")).toEqual(decoy);
+    expect(store.getState()).toMatchObject({
+      searchHistory: decoy,
+      searchResults: [],
+      lastQuery: "",
+    });
+    await store.performSearch("private one");
+    expect(deps.obtain).toHaveBeenCalledTimes(2);
+  });
+});
+
 describe("AI summary", () => {
   const none = { overview: async () => null, profile: async () => null };
   it("takes the overview's direct answer first", async () => {

@@ -31,6 +31,11 @@ export interface SearchStoreDeps {
   summarize: (query: string, results: ShownResult[], entityType: string) => Promise<AiSummary>;
   storage: () => Storage | null;
   now: () => number;
+  /** Runs work that must not delay the frame showing the results (the summary's start); at once
+   * when absent. */
+  afterPaint?: (fn: () => void) => void;
+  /** Runs the history's storage write when the page is idle; at once when absent. */
+  whenIdle?: (fn: () => void) => void;
 }
 
 function readHistory(storage: Storage | null): HistoryEntry[] {
@@ -57,6 +62,9 @@ export interface SearchStore {
   subscribe: (listener: () => void) => () => void;
   performSearch: (query: string, options?: SearchOptions) => Promise<void>;
   clearSearch: () => void;
+  /** After a session wipe: the stored history read again, the cache and any waiting write
+   * dropped, nothing shown. */
+  afterWipe: () => void;
 }
 
 export function createSearchStore(deps: SearchStoreDeps): SearchStore {
@@ -77,13 +85,30 @@ export function createSearchStore(deps: SearchStoreDeps): SearchStore {
     for (const l of listeners) l();
   }
 
-  function store(history: HistoryEntry[]): void {
+  // The newest history waiting to be written; several searches before the write make one write.
+  let unwritten: HistoryEntry[] | null = null;
+
+  function writeHistory(): void {
+    const history = unwritten;
+    unwritten = null;
+    if (!history) return;
     try {
       deps.storage()?.setItem(HISTORY_KEY, JSON.stringify(history));
     } catch {
       // a full or refused storage only loses the history
     }
   }
+
+  function store(history: HistoryEntry[]): void {
+    const waiting = unwritten !== null;
+    unwritten = history;
+    if (waiting) return;
+    if (deps.whenIdle) deps.whenIdle(writeHistory);
+    else writeHistory();
+  }
+
+  const painted = (): Promise<void> =>
+    new Promise((resolve) => (deps.afterPaint ? deps.afterPaint(resolve) : resolve()));
 
   async function performSearch(query: string, options: SearchOptions = {}): Promise<void> {
     const q = query.trim();
@@ -121,6 +146,8 @@ export function createSearchStore(deps: SearchStoreDeps): SearchStore {
     store(history);
 
     try {
+      // The summary's requests start once the results are on screen.
+      await painted();
       const summary = await deps.summarize(q, results, entityType);
       cache.set(key, { results, summary });
       if (mine === ticket) set({ aiSummary: summary });
@@ -139,6 +166,18 @@ export function createSearchStore(deps: SearchStoreDeps): SearchStore {
     clearSearch() {
       ticket++;
       set({ searchResults: [], aiSummary: null, lastQuery: "", loading: false });
+    },
+    afterWipe() {
+      ticket++;
+      unwritten = null;
+      cache.clear();
+      set({
+        searchResults: [],
+        aiSummary: null,
+        lastQuery: "",
+        loading: false,
+        searchHistory: readHistory(deps.storage()),
+      });
     },
   };
 }

@@ -1,6 +1,7 @@
 // Data a view fetches for the current query: fetched when the view is shown and whenever the
 // query changes; an answer for an earlier query is dropped.
 import { useEffect, useState } from "react";
+import { afterPaint } from "../../lib/schedule";
 
 export interface QueryData<T> {
   data: T | null;
@@ -9,33 +10,40 @@ export interface QueryData<T> {
   forQuery: string;
 }
 
+const NONE: QueryData<never> = { data: null, loading: false, forQuery: "" };
+
 export function useQueryData<T>(
   query: string,
   fetcher: (query: string) => Promise<T>,
   enabled = true,
 ): QueryData<T> {
-  const [state, setState] = useState<QueryData<T>>({ data: null, loading: false, forQuery: "" });
+  const want = enabled ? query.trim() : "";
+  const [answer, setAnswer] = useState<{ forQuery: string; data: T | null } | null>(null);
   useEffect(() => {
-    const q = query.trim();
-    if (!enabled || !q) {
-      setState({ data: null, loading: false, forQuery: "" });
-      return;
-    }
+    if (!want) return;
     let current = true;
-    setState({ data: null, loading: true, forQuery: q });
-    fetcher(q).then(
-      (data) => {
-        if (current) setState({ data, loading: false, forQuery: q });
-      },
-      () => {
-        if (current) setState({ data: null, loading: false, forQuery: q });
-      },
-    );
+    // The request starts once the frame that shows the view is painted: the view's first
+    // frame (the search results above all) does not wait for the request to be sent.
+    afterPaint(() => {
+      if (!current) return;
+      fetcher(want).then(
+        (data) => {
+          if (current) setAnswer({ forQuery: want, data });
+        },
+        () => {
+          if (current) setAnswer({ forQuery: want, data: null });
+        },
+      );
+    });
     return () => {
       current = false;
     };
     // The fetcher is a module-level function; only the query and visibility start a fetch.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [query, enabled]);
-  return state;
+  }, [want]);
+  // Until the answer for this query is in, the view is loading: no render in between shows the
+  // data of an earlier query.
+  if (!want) return NONE;
+  if (answer?.forQuery !== want) return { data: null, loading: true, forQuery: want };
+  return { data: answer.data, loading: false, forQuery: want };
 }

@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { act, render } from "../../components/test/render";
 import { dictionaryApplies, displayAddress, engineChipLabel, engineTint } from "./modes";
 import { voiceErrorMessage } from "./SearchBar";
@@ -66,7 +66,10 @@ describe("query-scoped data", () => {
       return <p>{data}</p>;
     }
     const view = render(<Probe query="first" />);
+    // Each request is sent once the view's frame is painted.
+    await vi.waitFor(() => expect(pending.has("first")).toBe(true));
     view.rerender(<Probe query="second" />);
+    await vi.waitFor(() => expect(pending.has("second")).toBe(true));
     await act(async () => pending.get("second")?.("answer to second"));
     await act(async () => pending.get("first")?.("answer to first"));
     expect(view.container.textContent).toBe("answer to second");
