@@ -25,9 +25,26 @@ export function whenIdle(fn: () => void, timeout: number): void {
   window.setTimeout(once, timeout);
 }
 
+type TaskScheduler = {
+  postTask?: (fn: () => void, options?: { priority?: string }) => Promise<unknown>;
+};
+
+// A task after the work already queued: at background priority where the engine has task
+// priorities (input and rendering go first), else a plain message task.
+function postLowTask(fn: () => void): void {
+  const scheduler = (globalThis as { scheduler?: TaskScheduler }).scheduler;
+  if (typeof scheduler?.postTask === "function") {
+    void scheduler.postTask(fn, { priority: "background" }).catch(() => {});
+    return;
+  }
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => fn();
+  channel.port2.postMessage(null);
+}
+
 /**
- * Runs `fn` just after the next frame is painted (a task queued from that frame), or after
- * `fallback` ms when no frame comes (a hidden page or a test environment without frames).
+ * Runs `fn` after the next frame is painted (a low-priority task queued from that frame), or
+ * after `fallback` ms when no frame comes (a hidden page or a test environment without frames).
  */
 export function afterPaint(fn: () => void, fallback = 100): void {
   let done = false;
@@ -40,10 +57,6 @@ export function afterPaint(fn: () => void, fallback = 100): void {
     setTimeout(once, 0);
     return;
   }
-  window.requestAnimationFrame(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = once;
-    channel.port2.postMessage(null);
-  });
+  window.requestAnimationFrame(() => postLowTask(once));
   window.setTimeout(once, fallback);
 }

@@ -58,6 +58,25 @@ const loadQuery = (() => {
 let handledRun = 0;
 let loadRunDone = false;
 
+/** A request of the page to run the tab's query. */
+export interface RunRequest {
+  searchRun: number;
+  query: string;
+  appView: string;
+}
+
+// The mounted view's handler of run requests.
+let earlyRunner: ((r: RunRequest) => void) | null = null;
+
+/**
+ * Hands a run request to the mounted view as soon as the page records it, ahead of the page's
+ * render: the search starts (and a cached answer is drawn) in the same render as the page's own
+ * change. The view still handles the request when it renders, if nothing took it before.
+ */
+export function requestRun(r: RunRequest): void {
+  earlyRunner?.(r);
+}
+
 function stopVoiceOver() {
   try {
     // Asking the engine to cancel costs a round trip to the speech service: only when something
@@ -103,13 +122,11 @@ export function SearchView(props: SearchViewProps) {
     void performSearch(text, options);
   }
 
-  // Run the tab's query whenever the page asks for it; before the paint, so that a cached
-  // answer shows in the same frame as the page's own change.
-  useLayoutEffect(() => {
-    if (props.searchRun === handledRun) return;
-    handledRun = props.searchRun;
-    const q = props.query.trim();
-    if (!q || props.appView !== "search") return;
+  function handleRun(r: RunRequest) {
+    if (r.searchRun === handledRun) return;
+    handledRun = r.searchRun;
+    const q = r.query.trim();
+    if (!q || r.appView !== "search") return;
     const onLoad = !loadRunDone && q === loadQuery;
     loadRunDone = true;
     const skip = onLoad || skipNext.current === q;
@@ -119,6 +136,22 @@ export function SearchView(props: SearchViewProps) {
       latest.current.setResultMode("search-engine");
     }
     run(q, skip);
+  }
+  const handler = useRef(handleRun);
+  handler.current = handleRun;
+
+  useLayoutEffect(() => {
+    const mine = (r: RunRequest) => handler.current(r);
+    earlyRunner = mine;
+    return () => {
+      if (earlyRunner === mine) earlyRunner = null;
+    };
+  }, []);
+
+  // Run the tab's query whenever the page asks for it (unless the early hand-over took it);
+  // before the paint, so that a cached answer shows in the same frame as the page's own change.
+  useLayoutEffect(() => {
+    handleRun({ searchRun: props.searchRun, query: props.query, appView: props.appView });
     // Only a new run request starts a search.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [props.searchRun]);
