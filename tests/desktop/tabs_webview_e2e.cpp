@@ -290,8 +290,21 @@ void scenario(Driver& d, const std::function<int(const std::string&)>& hits,
   auto before = last_cookie();
   check(before && before->find("probe=alive") != std::string::npos,
         "the tab sends its cookie before the close (" + before.value_or("none") + ")");
+  // The closing tab's view is watched until the last reference to it is dropped.
+  static std::atomic<bool> finalized{false};
+  on_ui(d.shell, [] {
+    for (WebKitWebView* v : tab_views()) {
+      const char* uri = webkit_web_view_get_uri(v);
+      if (uri != nullptr && std::string(uri).find("/echo-cookie?1") != std::string::npos) {
+        g_object_weak_ref(
+            G_OBJECT(v), +[](gpointer, GObject*) { finalized = true; }, nullptr);
+      }
+    }
+    return 0;
+  });
   d.expect_null("close_tab_webview", {{"tabId", "tab-2"}}, "close answers null");
   check(wait_for(d.shell, [] { return !view_state("/echo-cookie").exists; }), "the closed tab's web view is gone");
+  check(wait_for(d.shell, [] { return finalized.load(); }), "and freed: nothing keeps a reference to it");
   // The clear runs in the engine's network process; give it a moment before asking again.
   std::this_thread::sleep_for(1500ms);
   d.expect_null("sync_tab_webview", d.bounds("tab-3", "/echo-cookie?2", 100, 120, 640, 400, true, "localhost"),
