@@ -77,8 +77,20 @@
     }
   };
 
+  // The shell hands each event over as its name and its data as JSON text.
+  const entry = (name, text) => {
+    let data;
+    try {
+      data = parse(StringCtor(text));
+    } catch (error) {
+      logError(error);
+      return;
+    }
+    deliver(StringCtor(name), data);
+  };
+
   defineProperty(window, eventEntry, {
-    value: deliver,
+    value: entry,
     writable: false,
     configurable: false,
     enumerable: false,

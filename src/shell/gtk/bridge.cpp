@@ -56,10 +56,21 @@ void GtkShell::deliver(const std::string& name, std::string json) {
     if (name == "open_request") pending_opens_.push_back(std::move(json));
     return;
   }
-  std::string script = "(function(){var f=window[" + nlohmann::json(event_entry_).dump() +
-                       "];if(typeof f===\"function\")f(" + nlohmann::json(name).dump() + "," + json + ");})()";
-  webkit_web_view_evaluate_javascript(main_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  // The same function body for every event, its values handed over as arguments: the engine
+  // compiles and caches it once. A script text of its own per event was compiled anew each
+  // time and its code kept in the engine's cache, which grew by tens of MiB over hundreds of
+  // tabs.
+  static constexpr const char* kBody = "const f = window[entry]; if (typeof f === \"function\") f(name, data);";
+  GString_ data(g_utf8_make_valid(json.c_str(), static_cast<gssize>(json.size())));
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "entry", g_variant_new_string(event_entry_.c_str()));
+  g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(name.c_str()));
+  g_variant_builder_add(&args, "{sv}", "data", g_variant_new_string(data.get()));
+  GVariant* values = g_variant_ref_sink(g_variant_builder_end(&args));
+  webkit_web_view_call_async_javascript_function(main_view_, kBody, -1, values, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+  g_variant_unref(values);
 }
 
 void GtkShell::subscribe(const std::string& name) {
