@@ -15,9 +15,10 @@ namespace tovren::testing {
 
 // Whether a bound on resident growth says anything about the code under test. AddressSanitizer
 // keeps freed blocks resident in its quarantine instead of reusing them, so every buffer that
-// grows by reallocation leaves its old copies behind; there the bounds hold in the plain build
+// grows by reallocation leaves its old copies behind, and ThreadSanitizer adds shadow memory
+// several times the size of what the test touches; there the bounds hold in the plain build
 // only, and the rest of each test still runs.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kResidentBoundsHold = false;
 #else
 inline constexpr bool kResidentBoundsHold = true;

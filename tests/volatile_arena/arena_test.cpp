@@ -52,10 +52,10 @@ TEST(VolatileSecretArena, FreshArenaReportsEmptyStatus) {
 }
 
 TEST(VolatileSecretArena, PinnedFlagMatchesLockedMemoryAndIsReleasedOnDestruction) {
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer replaces mlock with a call that locks nothing and reports success, so the
-  // process's locked memory cannot move in such a build.
-  GTEST_SKIP() << "mlock locks nothing under AddressSanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // AddressSanitizer and ThreadSanitizer replace mlock with a call that locks nothing and
+  // reports success, so the process's locked memory cannot move in such a build.
+  GTEST_SKIP() << "mlock locks nothing under a sanitizer";
 #endif
   const long before = locked_kib();
   auto arena = std::make_unique<VolatileSecretArena>();
