@@ -171,7 +171,9 @@ const LOADING_MS = 650;
 const RELOAD_MS = 600;
 const SCAN_DEMO_MS = 450;
 const LAUNCHER_BATCH_MS = 400;
-/** The window address follows a change at the latest this long after it. */
+/** The window address follows a change no sooner than this long after it... */
+const ADDRESS_WRITE_EARLIEST_MS = 250;
+/** ...at the first idle moment, or at the latest this long after that. */
 const ADDRESS_WRITE_LATEST_MS = 1000;
 let lastLauncherOpen = -Infinity;
 
@@ -269,9 +271,9 @@ export function onSessionWipe(listener: () => void): () => void {
 // ---- Window address -------------------------------------------------------------------------
 
 // The window address waiting to be written. Replacing the history entry is not free in the
-// engines (a same-document navigation, several milliseconds), so it is written when the page is
-// next idle, after the frames that show the change, and only when the query changed; edits in
-// between apply to the waiting address.
+// engines (a same-document navigation, several milliseconds), so it is written a moment later,
+// when the page is idle after the frames that show the change, and only when the query changed;
+// edits in between apply to the waiting address.
 let pendingAddress: URL | null = null;
 
 function writePendingAddress(): void {
@@ -294,7 +296,12 @@ function replaceWindowQuery(edit: (p: URLSearchParams) => void): void {
     url.search = url.searchParams.toString();
     pendingAddress = url;
     if (waiting) return;
-    whenIdle(writePendingAddress, ADDRESS_WRITE_LATEST_MS);
+    // Not before a search started by the same change has usually drawn its results: an idle
+    // moment while it waits for its answer would otherwise take the write.
+    window.setTimeout(
+      () => whenIdle(writePendingAddress, ADDRESS_WRITE_LATEST_MS),
+      ADDRESS_WRITE_EARLIEST_MS,
+    );
   } catch {
     // no window address to keep in step
   }
