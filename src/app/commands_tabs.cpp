@@ -25,6 +25,12 @@ tabs::TabServices tab_services(SharedObjects& shared) {
       .shield_off = [&exceptions](std::string_view url) { return exceptions.covers(url); },
       .verdict_epoch = [&exceptions] { return exceptions.generation(); },
       .site_of = [](std::string_view url) { return network_shield::site_of(url); },
+      .preview =
+          [&exceptions](std::string_view address) {
+            // Counted on a scratch tally: only the verdict is wanted here.
+            network_shield::NetworkShieldTelemetry scratch;
+            return network_shield::guard_navigation(address, scratch, exceptions, {}, nullptr);
+          },
   };
 }
 

@@ -147,6 +147,14 @@ class ViewObserver {
   virtual void download(const DownloadInfo& info) = 0;
   virtual void permission_request(const PermissionInfo& info) = 0;
   virtual void permission_settled(std::string_view id, bool allowed) = 0;
+  // An address another program handed over, which the page will open in a new tab: the view
+  // that tab would get (the address the guard cleans it to, checked without counting, and the
+  // initialization script), so that its page can start loading before the page asks for it.
+  // Nullopt when the guard refuses it. The label is left empty.
+  virtual std::optional<ChildWebviewSpec> launcher_tab(std::string_view address) {
+    (void)address;
+    return std::nullopt;
+  }
 };
 
 class Shell {

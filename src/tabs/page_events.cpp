@@ -127,6 +127,18 @@ void TabEventRouter::open_request(std::string_view, std::string_view address) {
   shell_.emit_event("open_request", text_of(j));
 }
 
+std::optional<shell::ChildWebviewSpec> TabEventRouter::launcher_tab(std::string_view address) {
+  if (!services_.preview) return std::nullopt;
+  // Handed-over addresses are whole web addresses (see launcher_address).
+  auto given = url::parse(address);
+  if (!given || !is_web_scheme(given->scheme())) return std::nullopt;
+  auto clean = services_.preview(address);
+  if (!clean) return std::nullopt;
+  auto parsed = url::parse(*clean);
+  if (!parsed || !is_web_scheme(parsed->scheme())) return std::nullopt;
+  return tab_view_spec(services_, *clean);
+}
+
 void TabEventRouter::download(const shell::DownloadInfo& info) {
   Json j;
   j["id"] = info.id;

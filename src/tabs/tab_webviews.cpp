@@ -223,10 +223,12 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
   if (!bounds.visible) return {};
   if (!shell.window_exists(shell::kMainLabel)) return Error{std::string(kMainWindowNotFound)};
 
-  shell::ChildWebviewSpec wanted;
+  // The same spec as a view made ahead of time for an address handed over by another program,
+  // which the shell then takes as it stands.
+  auto spec = tab_view_spec(services, clean_url);
+  if (!spec) return Error{std::string(kInvalidUrlPrefix) + parse().error()};
+  shell::ChildWebviewSpec wanted = std::move(*spec);
   wanted.label = label;
-  wanted.url = parse()->href();
-  wanted.init_script = services.init_script(services.scripts_for_url(clean_url));
   wanted.rect = {bounds.x, bounds.y, bounds.width, bounds.height};
   // Waits for the UI thread; the registry is not locked here.
   auto created = shell.add_child_webview(shell::kMainLabel, std::move(wanted));
@@ -236,6 +238,15 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
   remember();
   shell.request(label, shell::req::Show{});
   return {};
+}
+
+std::optional<shell::ChildWebviewSpec> tab_view_spec(const TabServices& services, const std::string& clean_url) {
+  auto parsed = url::parse(clean_url);
+  if (!parsed) return std::nullopt;
+  shell::ChildWebviewSpec spec;
+  spec.url = parsed->href();
+  spec.init_script = services.init_script(services.scripts_for_url(clean_url));
+  return spec;
 }
 
 void hide_all_tab_webviews(shell::Shell& shell, const TabRegistry& registry) {

@@ -153,6 +153,8 @@ struct TabServices {
   std::function<std::uint64_t()> verdict_epoch;
   // Optional: the site (registrable domain) of an address, sent with the tab's state.
   std::function<std::optional<std::string>(std::string_view url)> site_of;
+  // Optional: the guard's verdict on an address, as `guard` gives it, without counting.
+  std::function<Result<std::string>(std::string_view address)> preview;
 };
 
 inline constexpr std::string_view kMainWindowNotFound = "Main window not found";
@@ -200,6 +202,7 @@ class TabEventRouter final : public shell::ViewObserver {
   void download(const shell::DownloadInfo& info) override;
   void permission_request(const shell::PermissionInfo& info) override;
   void permission_settled(std::string_view id, bool allowed) override;
+  std::optional<shell::ChildWebviewSpec> launcher_tab(std::string_view address) override;
 
  private:
   [[nodiscard]] std::string tab_id(std::string_view label) const;
@@ -207,6 +210,11 @@ class TabEventRouter final : public shell::ViewObserver {
   TabRegistry& registry_;
   TabServices services_;
 };
+
+// The view a tab gets for the guard's cleaned address `clean_url`: the address it loads and its
+// initialization script (the label is left empty). Nullopt when `clean_url` does not parse.
+[[nodiscard]] std::optional<shell::ChildWebviewSpec> tab_view_spec(const TabServices& services,
+                                                                   const std::string& clean_url);
 
 // An address another program hands to the browser (command line, second launch): http and
 // https addresses and bare host names (with an optional port and path) are taken, as the full

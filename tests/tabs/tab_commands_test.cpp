@@ -230,6 +230,27 @@ TEST_F(TabCommandsThroughBridge, ShieldExceptionsLetTheirSitesLoadUncleanedAndUn
   EXPECT_NE(std::find(log.begin(), log.end(), "tab_wv_t navigate https://cart.shop.test/a?id=7"), log.end());
 }
 
+// An address handed over by another program starts loading before the page asks for its tab:
+// in the view that tab gets (the same cleaned address and script), and the look ahead counts
+// nothing; what the guard refuses is not loaded ahead at all.
+TEST_F(TabCommandsThroughBridge, LauncherTabIsTheViewItsTabGetsAndCountsNothing) {
+  tovren::tabs::TabEventRouter router(shell_, *shared_.state, tovren::app::tab_services(shared_));
+  const std::string counters = call("get_network_shield_status");
+  const std::string rule(tovren::network_shield::TRACKER_HOSTS[0]);
+  auto ahead = router.launcher_tab("https://site.test/a?utm_source=mail&id=7");
+  EXPECT_FALSE(router.launcher_tab("https://" + rule + "/x"));
+  EXPECT_FALSE(router.launcher_tab("file:///etc/passwd"));
+  EXPECT_EQ(call("get_network_shield_status"), counters);
+
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(ahead->url, "https://site.test/a?id=7");
+  const auto stripped = shared_.shield->params_stripped.load();
+  ASSERT_EQ(sync("t", "https://site.test/a?utm_source=mail&id=7"), "null");
+  EXPECT_EQ(shared_.shield->params_stripped.load(), stripped + 1) << "the tab's own placement counts as ever";
+  EXPECT_EQ(taken().front(), "create tab_wv_t " + ahead->url + " 0,0 800x600");
+  EXPECT_EQ(shell_.init_script("tab_wv_t"), ahead->init_script);
+}
+
 // The tab's state tells the page which site its switch is for.
 TEST_F(TabCommandsThroughBridge, TabStateNamesTheSite) {
   ASSERT_EQ(sync("t", "https://news.example.co.uk/"), "null");

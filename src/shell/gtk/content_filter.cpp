@@ -133,6 +133,8 @@ void GtkShell::use_filter(WebKitUserContentFilter* filter, const std::string& id
   if (shield_off_sites_.empty()) base_filter_id_ = id;
   filter_ = filter;
   filter_id_ = id;
+  // An address handed over waits for the filter.
+  start_preload();
 }
 
 void GtkShell::settle_filter_waiting() {

@@ -39,9 +39,11 @@ GtkShell::GtkShell(const WindowConfig& config, AssetProvider assets)
 int GtkShell::run() {
   gtk_widget_show_all(window_);
   webkit_web_view_load_uri(main_view_, kStartUri);
-  // The first tab's view starts its page process while the browser's own page loads.
+  // The first tab's view starts its page process while the browser's own page loads, and
+  // with it the page of the first address handed over, if any.
   make_spare();
   prepare_content_filter();
+  if (!config_.open_at_start.empty()) preload_launcher_tab(config_.open_at_start.front());
   gtk_main();
   return 0;
 }
@@ -123,9 +125,14 @@ int GtkShell::on_command_line(GApplication*, GApplicationCommandLine* line, gpoi
   auto* self = static_cast<GtkShell*>(self_ptr);
   int argc = 0;
   gchar** argv = g_application_command_line_get_arguments(line, &argc);
+  const char* first = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (starts_with(argv[i], "http://") || starts_with(argv[i], "https://")) self->queue_open(argv[i], "launcher");
+    if (starts_with(argv[i], "http://") || starts_with(argv[i], "https://")) {
+      self->queue_open(argv[i], "launcher");
+      if (first == nullptr) first = argv[i];
+    }
   }
+  if (first != nullptr) self->preload_launcher_tab(first);
   g_strfreev(argv);
   gtk_window_present(GTK_WINDOW(self->window_));
   return 0;
@@ -169,6 +176,8 @@ void GtkShell::apply(const std::string& label, const WebviewRequest& request) {
         } else if constexpr (std::is_same_v<T, req::ClearSiteData>) {
           if (child != children_.end()) clear_site_data(label);
         } else if constexpr (std::is_same_v<T, req::ClearBrowsingData>) {
+          // Nothing loaded ahead of time outlives a wipe.
+          drop_preload();
           WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_.get());
           webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
         } else if constexpr (std::is_same_v<T, req::Close>) {

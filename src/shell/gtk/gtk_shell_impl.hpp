@@ -171,6 +171,19 @@ class GtkShell final : public Shell {
   GtkWidget* take_spare();
   static void on_spare_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr);
   static void on_spare_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self_ptr);
+
+  // ---- an address handed over by another program, loading in the spare before the page asks
+  //      for its tab; the tab's view takes it when its address and script are the same ----
+  void preload_launcher_tab(const std::string& address);
+  void start_preload();
+  // The preloaded view for `wanted` (with the shell's reference), or nullptr; `committed` tells
+  // whether its document is already the address's.
+  GtkWidget* take_preload(const ChildWebviewSpec& wanted, bool& committed);
+  void drop_preload();
+  void spoil_preload();
+  static void on_preload_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr);
+  static gboolean on_preload_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self_ptr);
   template <typename F>
   void connect(WebKitWebView* view, const char* signal, F handler, const std::string& label) {
     g_signal_connect_data(
@@ -263,6 +276,15 @@ class GtkShell final : public Shell {
   GtkWidget* spare_ = nullptr;                         // referenced, in no container; its page process up, no history
   bool spare_ready_ = false;                           // its empty document has loaded
   guint spare_timer_ = 0;
+  struct Preload {
+    std::optional<ChildWebviewSpec> wanted;  // waiting for the spare and the tracker filter
+    GtkWidget* view = nullptr;               // referenced, in no container
+    Child child;                             // its content manager and initialization script
+    std::string url;
+    std::vector<std::string> sites;  // the sites with the shield off it was made under
+    bool committed = false;
+    guint timer = 0;
+  } preload_;
 
   mutable std::mutex mu_;
   std::deque<std::function<void()>> queue_;

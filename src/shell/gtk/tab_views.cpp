@@ -13,8 +13,12 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
   if (children_.contains(wanted.label) || wanted.label == kMainLabel) {
     return Error{"a webview with label `" + wanted.label + "` already exists"};
   }
-  // The spare view when there is one: its page process is already running.
-  GtkWidget* view = take_spare();
+  // The view that has been loading this very address since another program handed it over;
+  // else the spare view when there is one: its page process is already running.
+  bool committed = false;
+  GtkWidget* view = take_preload(wanted, committed);
+  const bool preloaded = view != nullptr;
+  if (!preloaded) view = take_spare();
   const bool fresh = view == nullptr;
   if (fresh) view = new_tab_view();
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
@@ -24,7 +28,9 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
   child.content = content;
   child.init_script = wanted.init_script;
   install_init_script(child);
-  child.own_load = wanted.url;
+  // Its own load is checked at commit as the guard already passed it; a preloaded view past
+  // that point shows it already.
+  if (!committed) child.own_load = wanted.url;
   children_[wanted.label] = std::move(child);
   if (auto zoom = zoom_levels_.find(wanted.label); zoom != zoom_levels_.end()) {
     webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), zoom->second);
@@ -33,7 +39,12 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view);
   if (!fresh) g_object_unref(view);  // the overlay holds the spare now
   gtk_widget_hide(view);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), wanted.url.c_str());
+  if (preloaded) {
+    // The page learns what the view already shows.
+    mark_state(wanted.label);
+  } else {
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), wanted.url.c_str());
+  }
   {
     std::lock_guard lock(mu_);
     labels_.insert(wanted.label);

@@ -74,6 +74,9 @@ describe("PlacementScheduler", () => {
 
   it("sends only the latest decision of a frame, once", () => {
     const { scheduler, sent, frame, frames } = setup();
+    scheduler.update(show(99));
+    frame();
+    sent.length = 0;
     for (let w = 100; w < 110; w++) scheduler.update(show(w));
     expect(frames).toHaveLength(1);
     frame();
@@ -84,10 +87,40 @@ describe("PlacementScheduler", () => {
 
   it("a hide decided in the same frame wins over a placement", () => {
     const { scheduler, sent, frame } = setup();
+    scheduler.update(show(299));
+    frame();
+    sent.length = 0;
     scheduler.update(show(300));
     scheduler.update({ kind: "hide" });
     frame();
     expect(sent).toEqual(["hide"]);
+  });
+
+  it("shows a view that was not shown at once, and what follows in that frame on the next", () => {
+    const { scheduler, sent, frame } = setup();
+    const other = webviewTab("tab-8", "https://example.org/", "example.org", 0);
+    const cases: [string, () => void, string[]][] = [
+      ["the first view", () => scheduler.update(show(300)), ["sync 300"]],
+      ["the same view resized waits", () => scheduler.update(show(310)), []],
+      ["more in that frame wait too", () => scheduler.update(show(320)), []],
+      ["the frame sends the latest", frame, ["sync 320"]],
+      ["a hide waits for a frame", () => scheduler.update({ kind: "hide" }), []],
+      ["which sends it", frame, ["hide"]],
+      ["shown again after the hide", () => scheduler.update(show(330)), ["sync 330"]],
+      ["more within that frame wait", () => scheduler.update(show(340)), []],
+      ["frame", frame, ["sync 340"]],
+      [
+        "another tab",
+        () =>
+          scheduler.update(decidePlacement({ ...base, tab: other, rect: { ...rect, width: 350 } })),
+        ["sync 350"],
+      ],
+    ];
+    for (const [why, step, expected] of cases) {
+      sent.length = 0;
+      step();
+      expect(sent, why).toEqual(expected);
+    }
   });
 
   it("hides again when a placement finishes after a later hide", async () => {

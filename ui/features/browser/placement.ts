@@ -62,8 +62,11 @@ export interface FrameClock {
 
 /**
  * Coalesces placement requests: `update(decision)` may be called for every event; the latest
- * decision goes out on the next frame. Native placements may complete in any order, so when a
- * placement finishes after a later decision to hide, the hide is sent again.
+ * decision goes out on the next frame. A view to show that was not shown by the last decision
+ * (a tab opened or switched to, an overlay closed) goes out at once when no frame is due, as
+ * waiting for a frame only delays its page; what follows in that frame waits for the next.
+ * Native placements may complete in any order, so when a placement finishes after a later
+ * decision to hide, the hide is sent again.
  */
 export class PlacementScheduler {
   private pending: Placement | null = null;
@@ -78,7 +81,19 @@ export class PlacementScheduler {
   update(decision: Placement | null): void {
     if (!decision) return;
     this.pending = decision;
-    if (this.frame === null) this.frame = this.clock.request(() => this.flush());
+    if (this.frame !== null) return;
+    if (this.showsAnotherView(decision)) this.flush();
+    this.frame = this.clock.request(() => this.flush());
+  }
+
+  private showsAnotherView(decision: Placement): boolean {
+    if (decision.kind !== "show") return false;
+    const last = this.last;
+    return (
+      last?.kind !== "show" ||
+      last.bounds.tabId !== decision.bounds.tabId ||
+      last.bounds.url !== decision.bounds.url
+    );
   }
 
   /** Sends the pending decision now (used by the frame callback and when tearing down). */
