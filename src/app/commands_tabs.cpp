@@ -3,6 +3,7 @@
 #include "app/guard.hpp"
 #include "app/session_wipe.hpp"
 #include "network_shield/network_shield.hpp"
+#include "shell/download_names.hpp"
 
 namespace tovren::app {
 
@@ -103,6 +104,16 @@ void add_tabs_commands(std::vector<Command>& table) {
                    sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
                      ctx.shell.cancel_download(args.text(0));
                      return Json(nullptr);
+                   })});
+  table.push_back({"save_page_download",
+                   RunsOn::Pool,
+                   {{"url", ArgKind::Text}, {"fileName", ArgKind::Text}},
+                   sync_handler([](Context& ctx, const Args& args) -> Result<Json> {
+                     auto name = shell::page_download_name(args.text(0), shell::kOwnPagesOrigin, args.text(1));
+                     if (!name) return Error{name.error()};
+                     auto id = ctx.shell.save_page_download(std::string(args.text(0)), std::move(name).value());
+                     if (!id) return Error{id.error()};
+                     return Json(id.value());
                    })});
   table.push_back({"answer_permission_request",
                    RunsOn::Pool,

@@ -18,6 +18,8 @@
 namespace tovren::shell {
 
 inline constexpr std::string_view kMainLabel = "main";
+// The origin of the browser's own pages in the main view.
+inline constexpr std::string_view kOwnPagesOrigin = "tovren://app";
 
 // A rectangle in logical (CSS) pixels relative to the main window's client area.
 struct Rect {
@@ -189,6 +191,10 @@ class Shell {
   virtual void set_observer(ViewObserver* observer) = 0;
 
   virtual void cancel_download(std::string_view id) = 0;
+  // Saves a file the main view's page made itself (a blob: address of its own) into the download
+  // folder as `file_name` (already checked), the way every download is saved, events included.
+  // Must be called off the UI thread; answers the download's id.
+  [[nodiscard]] virtual Result<std::string> save_page_download(std::string url, std::string file_name) = 0;
   virtual void answer_permission(std::string_view id, bool allow) = 0;
 
   // The sites (registrable domains) whose pages tab web views load with the shield off: no

@@ -154,6 +154,14 @@ TEST_F(TabCommandsThroughBridge, HistoryFindAndZoomReachTheTabsViewOnly) {
   EXPECT_EQ(call("answer_permission_request", R"({"id":"perm-1","allow":true})"), "null");
   EXPECT_EQ(call("cancel_download", R"({"id":"dl-1"})"), "null");
   EXPECT_EQ(taken(), (Log{"permission perm-1 allow", "cancel-download dl-1"}));
+  // A file the browser's page made: saved under its name's last segment; anything else refused.
+  EXPECT_EQ(call("save_page_download", R"({"url":"blob:tovren://app/5e1","fileName":"../tovren-qr.svg"})"),
+            R"("dl-1")");
+  EXPECT_EQ(call("save_page_download", R"({"url":"https://example.test/a","fileName":"a.txt"})"),
+            "error: Invalid download address: only a file made by this page can be saved");
+  EXPECT_EQ(call("save_page_download", R"({"url":"blob:tovren://app/5e1","fileName":" .. "})"),
+            "error: Invalid file name: empty once its folders and dots are removed");
+  EXPECT_EQ(taken(), (Log{"save-download blob:tovren://app/5e1 tovren-qr.svg"}));
 }
 
 TEST_F(TabCommandsThroughBridge, OnlyWebAddressesAndSaneBoundsReachATab) {

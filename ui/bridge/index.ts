@@ -13,3 +13,4 @@ export { speakText, generateImageUrl } from "./media";
 export { relayLocalModel } from "./localModels";
 export type * from "./types";
 export * from "./events";
+export { saveDownload } from "./downloads";

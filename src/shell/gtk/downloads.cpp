@@ -1,48 +1,21 @@
 #include "shell/gtk/gtk_shell_impl.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "shell/download_names.hpp"
 
 namespace tovren::shell::gtk {
 
-namespace {
-
-// Keeps a name usable as a file name in one folder: no separators, no leading dots.
-std::string safe_file_name(std::string_view suggested) {
-  std::string name(suggested);
-  auto slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  std::string out;
-  for (char c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7f) ? '_' : c;
-  }
-  while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(0, 1);
-  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
-  if (out.empty()) out = "download";
-  if (out.size() > 200) out.resize(200);
-  return out;
-}
-// "name.ext" -> "name (n).ext"; a name without an extension gets the number at its end.
-std::string numbered(const std::string& name, int n) {
-  if (n == 0) return name;
-  auto dot = name.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) return name + " (" + std::to_string(n) + ")";
-  // Keep compound endings such as ".tar.gz" together.
-  auto first = name.find('.');
-  if (first != 0 && name.size() - dot <= 4 && name.compare(dot, std::string::npos, ".gz") == 0 && first < dot) {
-    dot = first;
-  }
-  return name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot);
-}
-
-}  // namespace
-
 void GtkShell::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self_ptr) {
   auto* self = static_cast<GtkShell*>(self_ptr);
-  const std::string id = "dl-" + std::to_string(++self->download_count_);
+  // A download the page asked for already has the id its command answered.
+  const char* given = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "tovren-given-id"));
+  const std::string id = given != nullptr ? given : "dl-" + std::to_string(++self->download_count_);
   Download d{WEBKIT_DOWNLOAD(g_object_ref(download)), {}, {}};
   d.info.id = id;
   WebKitWebView* view = webkit_download_get_web_view(download);
@@ -79,26 +52,18 @@ gboolean GtkShell::on_download_destination(WebKitDownload* download, gchar* sugg
   Download* d = self->download_of(download);
   if (d == nullptr) return FALSE;
   g_mkdir_with_parents(self->download_dir_.c_str(), 0700);
-  const std::string base = safe_file_name(suggested ? suggested : "");
-  std::string path;
-  std::string name;
-  for (int n = 0; n < 10000; ++n) {
-    name = numbered(base, n);
-    path = self->download_dir_ + "/" + name;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      break;
-    }
-    path.clear();
-  }
-  if (path.empty()) {
+  // A file the page saves itself comes with the name it chose; the engine would only offer
+  // "download" for it.
+  const char* wanted = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "tovren-name"));
+  auto reserved =
+      reserve_download_file(self->download_dir_, wanted != nullptr ? wanted : (suggested != nullptr ? suggested : ""));
+  if (!reserved) {
     webkit_download_cancel(download);
     return TRUE;
   }
-  d->info.file_name = name;
-  d->info.path = path;
-  d->part_path = self->download_dir_ + "/." + name + ".part";
+  d->info.file_name = reserved->name;
+  d->info.path = reserved->path;
+  d->part_path = self->download_dir_ + "/." + reserved->name + ".part";
   GString_ part_uri(g_filename_to_uri(d->part_path.c_str(), nullptr, nullptr));
   webkit_download_set_allow_overwrite(download, TRUE);
   webkit_download_set_destination(download, part_uri.get());
@@ -129,9 +94,20 @@ void GtkShell::on_download_failed(WebKitDownload* download, GError* error, gpoin
   auto* self = static_cast<GtkShell*>(self_ptr);
   Download* d = self->download_of(download);
   if (d == nullptr) return;
-  d->info.state = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)
-                      ? DownloadInfo::State::Cancelled
-                      : DownloadInfo::State::Failed;
+  const bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+  d->info.state = cancelled ? DownloadInfo::State::Cancelled : DownloadInfo::State::Failed;
+  // The page's own file can fail before it started: the network side learns of the page's blob
+  // from the page's process, and this request may overtake that. It is asked for again, quietly
+  // ("finished" follows and drops this one).
+  const int attempt = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(download), "tovren-attempt"));
+  if (!cancelled && attempt > 0 && attempt < kPageDownloadAttempts && d->info.path.empty()) {
+    auto* again = new PageDownload{self, d->info.url, {}, d->info.id, attempt + 1};
+    if (const char* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), "tovren-name"))) {
+      again->name = name;
+    }
+    g_timeout_add(150 * attempt, &GtkShell::retry_page_download, again);
+    return;
+  }
   // Nothing stays behind: neither the part file nor the reserved name.
   if (!d->part_path.empty()) ::unlink(d->part_path.c_str());
   if (!d->info.path.empty()) ::unlink(d->info.path.c_str());
@@ -161,6 +137,56 @@ void GtkShell::on_download_finished(WebKitDownload* download, gpointer self_ptr)
   WebKitDownload* held = d->download;
   self->downloads_.erase(id);
   g_object_unref(held);
+}
+
+// The engine will not follow the page's own <a download> of a blob it made (documents on the
+// browser's local scheme match no origin, not even their own blobs), but it downloads the blob
+// when asked from here: the same download as any other, with its events and its part file.
+Result<std::string> GtkShell::save_page_download(std::string url, std::string file_name) {
+  auto done = std::make_shared<std::promise<std::string>>();
+  auto id = done->get_future();
+  post([this, url = std::move(url), file_name = std::move(file_name), done] {
+    std::string id = "dl-" + std::to_string(++download_count_);
+    done->set_value(start_page_download({this, url, file_name, id, 1}) ? id : std::string());
+  });
+  if (id.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return Error{"Download failed: no answer"};
+  std::string answer = id.get();
+  if (answer.empty()) return Error{"Download failed: the download did not start"};
+  return answer;
+}
+
+bool GtkShell::start_page_download(const PageDownload& p) {
+  if (main_view_ == nullptr) return false;
+  GPtr<WebKitDownload> download(webkit_web_view_download_uri(main_view_, p.url.c_str()));
+  if (!download) return false;
+  GObject* object = G_OBJECT(download.get());
+  g_object_set_data_full(object, "tovren-name", g_strdup(p.name.c_str()), g_free);
+  g_object_set_data(object, "tovren-attempt", GINT_TO_POINTER(p.attempt));
+  g_object_set_data_full(object, "tovren-given-id", g_strdup(p.id.c_str()), g_free);
+  // Should the engine have reported it as started already, it takes the given id now.
+  if (const char* started = static_cast<const char*>(g_object_get_data(object, "tovren-id")); started != nullptr) {
+    auto entry = downloads_.extract(std::string(started));
+    if (!entry.empty()) {
+      entry.key() = p.id;
+      entry.mapped().info.id = p.id;
+      downloads_.insert(std::move(entry));
+      g_object_set_data_full(object, "tovren-id", g_strdup(p.id.c_str()), g_free);
+    }
+  }
+  return true;
+}
+
+gboolean GtkShell::retry_page_download(gpointer data) {
+  std::unique_ptr<PageDownload> p(static_cast<PageDownload*>(data));
+  if (!p->shell->start_page_download(*p) && p->shell->observer_ != nullptr) {
+    DownloadInfo failed;
+    failed.id = p->id;
+    failed.label = std::string(kMainLabel);
+    failed.url = p->url;
+    failed.state = DownloadInfo::State::Failed;
+    p->shell->observer_->download(failed);
+  }
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace tovren::shell::gtk

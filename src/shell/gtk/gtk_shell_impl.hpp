@@ -88,6 +88,7 @@ class GtkShell final : public Shell {
   void emit_event(std::string_view name, std::string json) override;
   void set_observer(ViewObserver* observer) override { observer_ = observer; }
   void cancel_download(std::string_view id) override;
+  Result<std::string> save_page_download(std::string url, std::string file_name) override;
   void answer_permission(std::string_view id, bool allow) override;
   void set_shield_exceptions(std::vector<std::string> sites, std::function<void()> applied) override;
 
@@ -230,6 +231,17 @@ class GtkShell final : public Shell {
   static void on_download_data(WebKitDownload* download, guint64, gpointer self_ptr);
   static void on_download_failed(WebKitDownload* download, GError* error, gpointer self_ptr);
   static void on_download_finished(WebKitDownload* download, gpointer self_ptr);
+  // A file the main view's page made, asked for (again) from here; see save_page_download.
+  struct PageDownload {
+    GtkShell* shell;
+    std::string url;
+    std::string name;
+    std::string id;
+    int attempt;  // 1 for the first request
+  };
+  static constexpr int kPageDownloadAttempts = 5;
+  bool start_page_download(const PageDownload& p);
+  static gboolean retry_page_download(gpointer data);
 
   // ---- permissions: denied unless the user allows them in the page's prompt ----
   static std::string permission_kind(WebKitPermissionRequest* request);

@@ -137,6 +137,16 @@ void HeadlessShell::cancel_download(std::string_view id) {
   post([this, id = std::string(id)] { record("cancel-download " + id); });
 }
 
+Result<std::string> HeadlessShell::save_page_download(std::string url, std::string file_name) {
+  std::promise<std::string> done;
+  auto id = done.get_future();
+  post([&] {
+    record("save-download " + url + " " + file_name);
+    done.set_value("dl-" + std::to_string(++saved_downloads_));
+  });
+  return id.get();
+}
+
 void HeadlessShell::answer_permission(std::string_view id, bool allow) {
   post([this, id = std::string(id), allow] { record("permission " + id + (allow ? " allow" : " deny")); });
 }

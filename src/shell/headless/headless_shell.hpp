@@ -40,6 +40,7 @@ class HeadlessShell final : public Shell {
   void emit_event(std::string_view name, std::string json) override;
   void set_observer(ViewObserver* observer) override;
   void cancel_download(std::string_view id) override;
+  Result<std::string> save_page_download(std::string url, std::string file_name) override;
   void answer_permission(std::string_view id, bool allow) override;
 
   // The observer set by the core, to play a tab page's reports in tests.
@@ -79,6 +80,7 @@ class HeadlessShell final : public Shell {
   std::optional<std::string> creation_error_;
   std::vector<std::string> events_;
   unsigned find_matches_ = 0;
+  unsigned saved_downloads_ = 0;  // UI thread only
   ViewObserver* observer_ = nullptr;
   std::thread ui_;
 };

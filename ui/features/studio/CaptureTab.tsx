@@ -1,7 +1,7 @@
 // "Capture & Record": one frame of a chosen screen or window, annotated with pen, box and
 // redaction, saved as PNG; or a WebM recording of the chosen display. Nothing leaves the page.
 import { useEffect, useRef, useState, type PointerEvent } from "react";
-import { downloadBlob } from "./cleanImage";
+import { saveDownload } from "../../bridge";
 
 type Tool = "pen" | "box" | "redact";
 
@@ -75,7 +75,7 @@ export function CaptureTab() {
       r.onstop = () => {
         for (const t of stream.getTracks()) t.stop();
         setRecording(false);
-        downloadBlob(
+        void saveDownload(
           new Blob(chunks, { type: "video/webm" }),
           `tovren-walkthrough-${Date.now()}.webm`,
         );
@@ -164,7 +164,7 @@ export function CaptureTab() {
           disabled={!hasShot}
           onClick={() =>
             canvas.current?.toBlob(
-              (b) => b && downloadBlob(b, `tovren-annotated-${Date.now()}.png`),
+              (b) => b && void saveDownload(b, `tovren-annotated-${Date.now()}.png`),
               "image/png",
             )
           }

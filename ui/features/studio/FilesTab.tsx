@@ -1,6 +1,7 @@
 // "File & EXIF Studio": what an image carries, a clean re-encoded copy, and a QR code maker.
 import { useMemo, useState } from "react";
-import { cleanImage, downloadBlob, type CleanedImage, type OutputType } from "./cleanImage";
+import { saveDownload } from "../../bridge";
+import { cleanImage, type CleanedImage, type OutputType } from "./cleanImage";
 import { imageMetadataReport, type MetadataReport } from "./metadata";
 import { qrSvg } from "./qr";
 
@@ -127,7 +128,7 @@ export function FilesTab({ activeUrl }: { activeUrl: string }) {
             <button
               type="button"
               className="self-start rounded border px-2 py-1"
-              onClick={() => downloadBlob(cleaned.blob, `tovren-clean-${Date.now()}.${ext}`)}
+              onClick={() => void saveDownload(cleaned.blob, `tovren-clean-${Date.now()}.${ext}`)}
             >
               Download clean copy
             </button>
@@ -146,7 +147,9 @@ export function FilesTab({ activeUrl }: { activeUrl: string }) {
         <button
           type="button"
           className="self-start rounded border px-2 py-1 text-sm"
-          onClick={() => downloadBlob(new Blob([svg], { type: "image/svg+xml" }), "tovren-qr.svg")}
+          onClick={() =>
+            void saveDownload(new Blob([svg], { type: "image/svg+xml" }), "tovren-qr.svg")
+          }
         >
           Download tovren-qr.svg
         </button>

@@ -1,6 +1,6 @@
 // "Research Notebook": notes kept in local storage, clipped from the active page or search.
 import { useEffect, useState } from "react";
-import { downloadBlob } from "./cleanImage";
+import { saveDownload } from "../../bridge";
 import {
   clipNote,
   noteFileName,
@@ -87,7 +87,7 @@ export function NotebookTab({ context }: { context: ClipContext }) {
               type="button"
               className="rounded border px-2 py-1 text-sm"
               onClick={() =>
-                downloadBlob(
+                void saveDownload(
                   new Blob([selected.content], { type: "text/markdown" }),
                   noteFileName(selected.title),
                 )
