@@ -223,11 +223,11 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
   if (!bounds.visible) return {};
   if (!shell.window_exists(shell::kMainLabel)) return Error{std::string(kMainWindowNotFound)};
 
-  // The same spec as a view made ahead of time for an address handed over by another program,
+  // The same view settings as a view made ahead of time for an address handed over by another program,
   // which the shell then takes as it stands.
-  auto spec = tab_view_spec(services, clean_url);
-  if (!spec) return Error{std::string(kInvalidUrlPrefix) + parse().error()};
-  shell::ChildWebviewSpec wanted = std::move(*spec);
+  auto settings = tab_view_spec(services, clean_url);
+  if (!settings) return Error{std::string(kInvalidUrlPrefix) + parse().error()};
+  shell::ChildWebviewSpec wanted = std::move(*settings);
   wanted.label = label;
   wanted.rect = {bounds.x, bounds.y, bounds.width, bounds.height};
   // Waits for the UI thread; the registry is not locked here.
@@ -243,10 +243,10 @@ Result<void> sync_tab_webview(shell::Shell& shell, TabRegistry& registry, const 
 std::optional<shell::ChildWebviewSpec> tab_view_spec(const TabServices& services, const std::string& clean_url) {
   auto parsed = url::parse(clean_url);
   if (!parsed) return std::nullopt;
-  shell::ChildWebviewSpec spec;
-  spec.url = parsed->href();
-  spec.init_script = services.init_script(services.scripts_for_url(clean_url));
-  return spec;
+  shell::ChildWebviewSpec view;
+  view.url = parsed->href();
+  view.init_script = services.init_script(services.scripts_for_url(clean_url));
+  return view;
 }
 
 void hide_all_tab_webviews(shell::Shell& shell, const TabRegistry& registry) {

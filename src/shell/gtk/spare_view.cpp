@@ -95,11 +95,11 @@ void GtkShell::on_spare_terminated(WebKitWebView* view, WebKitWebProcessTerminat
 
 void GtkShell::preload_launcher_tab(const std::string& address) {
   if (observer_ == nullptr) return;
-  auto spec = observer_->launcher_tab(address);
-  if (!spec) return;
+  auto wanted = observer_->launcher_tab(address);
+  if (!wanted) return;
   // The latest address handed over is the one the page shows.
   drop_preload();
-  preload_.wanted = std::move(spec);
+  preload_.wanted = std::move(wanted);
   if (spare_ == nullptr) {
     if (spare_timer_ != 0) g_source_remove(spare_timer_);
     spare_timer_ = 0;
