@@ -33,14 +33,7 @@ int main(int argc, char** argv) {
     args.emplace_back(arg);
   }
   const auto line = tovren::launcher::read_command_line(args);
-  if (line.ask == tovren::launcher::CommandLine::Ask::Help) {
-    std::fputs(tovren::launcher::kUsage, stdout);
-    return 0;
-  }
-  if (line.ask == tovren::launcher::CommandLine::Ask::Version) {
-    std::puts(tovren::launcher::kVersion);
-    return 0;
-  }
+  if (tovren::launcher::answer_help_or_version(line)) return 0;
   for (const auto& complaint : line.complaints) std::fprintf(stderr, "%s\n", complaint.c_str());
   const std::vector<std::string>& addresses = line.addresses;
   if (auto status = tovren::shell::hand_over_to_running_browser(addresses)) return *status;

@@ -1,5 +1,6 @@
 #include "launcher/command_line.hpp"
 
+#include <cstdio>
 #include <string_view>
 
 #include "tabs/tabs.hpp"
@@ -33,6 +34,18 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     }
   }
   return line;
+}
+
+bool answer_help_or_version(const CommandLine& line) {
+  if (line.ask == CommandLine::Ask::Help) {
+    std::fputs(kUsage, stdout);
+    return true;
+  }
+  if (line.ask == CommandLine::Ask::Version) {
+    std::puts(kVersion);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tovren::launcher

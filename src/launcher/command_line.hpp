@@ -31,4 +31,8 @@ struct CommandLine {
 // win over everything after them.
 [[nodiscard]] CommandLine read_command_line(const std::vector<std::string>& args);
 
+// Prints the help or the version when that is what `line` asks for: true when it did, and the
+// program then ends with status 0.
+bool answer_help_or_version(const CommandLine& line);
+
 }  // namespace tovren::launcher

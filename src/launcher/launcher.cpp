@@ -75,14 +75,7 @@ std::string engine_path() {
 
 int main(int argc, char** argv) {
   const auto line = tovren::launcher::read_command_line(std::vector<std::string>(argv + 1, argv + argc));
-  if (line.ask == tovren::launcher::CommandLine::Ask::Help) {
-    std::fputs(tovren::launcher::kUsage, stdout);
-    return 0;
-  }
-  if (line.ask == tovren::launcher::CommandLine::Ask::Version) {
-    std::puts(tovren::launcher::kVersion);
-    return 0;
-  }
+  if (tovren::launcher::answer_help_or_version(line)) return 0;
   if (auto status = hand_over(line.addresses)) {
     for (const auto& complaint : line.complaints) std::fprintf(stderr, "%s\n", complaint.c_str());
     return *status;

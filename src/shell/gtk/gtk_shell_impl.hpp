@@ -61,6 +61,13 @@ inline bool starts_with(const char* text, std::string_view prefix) {
   return text != nullptr && std::string_view(text).starts_with(prefix);
 }
 
+// Whether a response asks to be saved rather than shown (Content-Disposition: attachment).
+inline bool is_attachment(WebKitURIResponse* response) {
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  return disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+}
+
 inline std::string scheme_of(std::string_view uri) {
   auto colon = uri.find(':');
   if (colon == std::string_view::npos) return {};
@@ -182,6 +189,7 @@ class GtkShell final : public Shell {
   GtkWidget* take_preload(const ChildWebviewSpec& wanted, bool& committed);
   void drop_preload();
   void spoil_preload();
+  static gboolean on_preload_expired(gpointer self_ptr);
   static void on_preload_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr);
   static gboolean on_preload_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                     gpointer self_ptr);

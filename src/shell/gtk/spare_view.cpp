@@ -142,16 +142,7 @@ void GtkShell::start_preload() {
                              return FALSE;
                            }),
                            this);
-  preload_.timer = g_timeout_add_full(
-      G_PRIORITY_LOW, kPreloadKeepMs,
-      +[](gpointer self_ptr) -> gboolean {
-        auto* self = static_cast<GtkShell*>(self_ptr);
-        self->preload_.timer = 0;
-        self->drop_preload();
-        self->make_spare_soon();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
+  preload_.timer = g_timeout_add_full(G_PRIORITY_LOW, kPreloadKeepMs, &GtkShell::on_preload_expired, this, nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), preload_.url.c_str());
 }
 
@@ -173,6 +164,15 @@ GtkWidget* GtkShell::take_preload(const ChildWebviewSpec& wanted, bool& committe
   return view;
 }
 
+// The preload's timer: unclaimed in time, or spoiled. Its spare is gone; another one follows.
+gboolean GtkShell::on_preload_expired(gpointer self_ptr) {
+  auto* self = static_cast<GtkShell*>(self_ptr);
+  self->preload_.timer = 0;
+  self->drop_preload();
+  self->make_spare_soon();
+  return G_SOURCE_REMOVE;
+}
+
 void GtkShell::drop_preload() {
   preload_.wanted.reset();
   if (preload_.timer != 0) g_source_remove(preload_.timer);
@@ -191,16 +191,7 @@ void GtkShell::spoil_preload() {
   if (preload_.view == nullptr) return;
   g_signal_handlers_disconnect_by_data(preload_.view, this);
   if (preload_.timer != 0) g_source_remove(preload_.timer);
-  preload_.timer = g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer self_ptr) -> gboolean {
-        auto* self = static_cast<GtkShell*>(self_ptr);
-        self->preload_.timer = 0;
-        self->drop_preload();
-        self->make_spare_soon();
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
+  preload_.timer = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkShell::on_preload_expired, this, nullptr);
   // Not taken meanwhile: its address no longer matches any tab's.
   preload_.url.clear();
 }
@@ -225,10 +216,7 @@ gboolean GtkShell::on_preload_policy(WebKitWebView*, WebKitPolicyDecision* decis
   if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
   // Something to save, or an error to report: the tab's own view does either once it is there.
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-  if ((disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0) ||
-      !webkit_response_policy_decision_is_mime_type_supported(response_decision) ||
+  if (is_attachment(response) || !webkit_response_policy_decision_is_mime_type_supported(response_decision) ||
       webkit_uri_response_get_status_code(response) >= 400) {
     webkit_policy_decision_ignore(decision);
     self->spoil_preload();

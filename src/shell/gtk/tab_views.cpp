@@ -176,10 +176,7 @@ gboolean GtkShell::on_tab_policy(WebKitWebView* view, WebKitPolicyDecision* deci
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
-  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-  const bool attachment = disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
-  if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response_decision)) {
+  if (is_attachment(response) || !webkit_response_policy_decision_is_mime_type_supported(response_decision)) {
     webkit_policy_decision_download(decision);
     return TRUE;
   }
