@@ -3,36 +3,9 @@
 // Run through `npm run e2e`.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { harness } from "./harness.mjs";
+import { harness, RECORDING_SHELL } from "./harness.mjs";
 
 const h = harness();
-
-// The desktop shell's bridge object: records [command, args], answers null to the tab
-// commands, and lets the test send native events with __emit.
-const MOCK_SHELL = () => {
-  window.__calls = [];
-  window.__handlers = {};
-  window.__emit = (name, data) => {
-    for (const f of window.__handlers[name] ?? []) f(data);
-  };
-  Object.defineProperty(window, "__TOVREN__", {
-    value: Object.freeze({
-      invoke(command, args) {
-        window.__calls.push([command, JSON.parse(JSON.stringify(args ?? {}))]);
-        if (command.endsWith("_tab_webview") || command.endsWith("_tab_webviews")) {
-          return Promise.resolve(null);
-        }
-        return Promise.reject(`Command ${command} not found`);
-      },
-      on(name, handler) {
-        (window.__handlers[name] ??= []).push(handler);
-        return () => {
-          window.__handlers[name] = window.__handlers[name].filter((f) => f !== handler);
-        };
-      },
-    }),
-  });
-};
 
 const calls = (page, command) =>
   page.evaluate((c) => window.__calls.filter(([n]) => n === c).map(([, a]) => a), command);
@@ -115,7 +88,7 @@ describe("a tab whose page process ended", () => {
         assert.deepEqual([back.tabId, back.url], [second.tabId, second.url]);
         assert.equal(await page.getByTestId("load-error").count(), 0);
       },
-      { init: MOCK_SHELL },
+      { init: RECORDING_SHELL },
     );
   });
 
@@ -147,7 +120,7 @@ describe("a tab whose page process ended", () => {
         await settledOn(page, "sync_tab_webview");
         assert.deepEqual(await calls(page, "reload_tab_webview"), [{ tabId: second.tabId }]);
       },
-      { init: MOCK_SHELL },
+      { init: RECORDING_SHELL },
     );
   });
 });

@@ -3,48 +3,28 @@
 // shell that keeps the list as the native side does. Run through `npm run e2e`.
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { harness } from "./harness.mjs";
+import { harness, RECORDING_SHELL } from "./harness.mjs";
 
 const h = harness();
 const KEY = "tovren_shield_off_sites_v1";
 
-// Records every call; `set_shield_exceptions` answers one sorted entry per site, like the native
-// side; `__emit` sends a native event to the page.
-const MOCK_SHELL = () => {
-  window.__calls = [];
-  window.__handlers = {};
-  window.__emit = (name, data) => {
-    for (const f of window.__handlers[name] ?? []) f(data);
+// The shell's answers besides the tab web-view commands: `set_shield_exceptions` answers one
+// sorted entry per site, like the native side.
+const SHIELD_ANSWERS = () => {
+  window.__answer = (command, args) => {
+    if (command === "set_shield_exceptions") return [...new Set(args.sites)].sort();
+    if (command === "get_network_shield_status") {
+      return {
+        trackersBlocked: 0,
+        paramsStripped: 0,
+        dohQueries: 0,
+        activeFilterRules: 95,
+        engine: "shield",
+      };
+    }
+    if (command === "nuke_browsing_session") return null;
+    return undefined;
   };
-  Object.defineProperty(window, "__TOVREN__", {
-    value: Object.freeze({
-      invoke(command, args) {
-        window.__calls.push([command, JSON.parse(JSON.stringify(args ?? {}))]);
-        if (command === "set_shield_exceptions") {
-          return Promise.resolve([...new Set(args.sites)].sort());
-        }
-        if (command === "get_network_shield_status") {
-          return Promise.resolve({
-            trackersBlocked: 0,
-            paramsStripped: 0,
-            dohQueries: 0,
-            activeFilterRules: 95,
-            engine: "shield",
-          });
-        }
-        if (command.includes("tab_webview") || command === "nuke_browsing_session") {
-          return Promise.resolve(null);
-        }
-        return Promise.reject(`Command ${command} not found`);
-      },
-      on(name, handler) {
-        (window.__handlers[name] ??= []).push(handler);
-        return () => {
-          window.__handlers[name] = window.__handlers[name].filter((f) => f !== handler);
-        };
-      },
-    }),
-  });
 };
 
 const calls = (page, command) =>
@@ -83,7 +63,7 @@ async function openShieldDialog(page) {
   await page.getByTestId("shield-dialog").waitFor();
 }
 
-const withShell = (fn) => h.withPage(fn, { init: MOCK_SHELL });
+const withShell = (fn) => h.withPage(fn, { init: [SHIELD_ANSWERS, RECORDING_SHELL] });
 
 describe("per-site shield", () => {
   it("the switch turns the shield off for the tab's site, reloads it, and is remembered", async () => {
