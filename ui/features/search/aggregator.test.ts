@@ -1,6 +1,7 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it, vi } from "vitest";
 import {
+  AGGREGATE_CACHE_LIMIT,
   createAggregator,
   dictionaryTerm,
   fallbackLinks,
@@ -193,6 +194,19 @@ describe("aggregator", () => {
     now = 900_000;
     await agg.aggregate("quasar");
     expect(fetch.mock.calls.length).toBe(2 * calls);
+  });
+
+  it("keeps a bounded number of lists: the least recently asked query is asked again", async () => {
+    const fetch = fakeFetch(() => undefined);
+    const agg = createAggregator(deps(fetch));
+    const perQuery = () => fetch.mock.calls.length;
+    await agg.aggregate("q 0");
+    const each = perQuery();
+    for (let i = 1; i <= AGGREGATE_CACHE_LIMIT; i++) await agg.aggregate("q " + i);
+    await agg.aggregate("q 1");
+    expect(fetch.mock.calls.length).toBe((AGGREGATE_CACHE_LIMIT + 1) * each);
+    await agg.aggregate("q 0");
+    expect(fetch.mock.calls.length).toBe((AGGREGATE_CACHE_LIMIT + 2) * each);
   });
 
   it("reads DuckDuckGo's result page: redirects decoded, ads and non-web targets skipped", async () => {

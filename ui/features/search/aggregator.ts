@@ -2,11 +2,14 @@
 // native search gave anything. Every source is asked at once; the whole set races a timer, and
 // the answers are merged in a fixed order with repeated addresses dropped.
 import type { NewsArticle, SearchResult } from "../../bridge/types";
+import { createBoundedCache } from "./boundedCache";
 import { CONTACT, DESKTOP_USER_AGENT, type SearchServices } from "./services";
 import { plainText, xmlElement } from "./text";
 
 export const AGGREGATE_RACE_MS = 4_500;
 export const AGGREGATE_CACHE_MS = 900_000;
+/** Queries whose merged lists are kept (each for AGGREGATE_CACHE_MS at most). */
+export const AGGREGATE_CACHE_LIMIT = 200;
 
 type Fetch = (input: string, init?: RequestInit) => Promise<Response>;
 
@@ -523,7 +526,11 @@ export interface Aggregator {
 }
 
 export function createAggregator(deps: AggregatorDeps): Aggregator {
-  const cache = new Map<string, { at: number; results: AggregatedResult[] }>();
+  const cache = createBoundedCache<string, AggregatedResult[]>({
+    limit: AGGREGATE_CACHE_LIMIT,
+    maxAgeMs: AGGREGATE_CACHE_MS,
+    now: deps.now,
+  });
   const raceMs = deps.raceMs ?? AGGREGATE_RACE_MS;
 
   async function run(query: string): Promise<AggregatedResult[]> {
@@ -561,9 +568,9 @@ export function createAggregator(deps: AggregatorDeps): Aggregator {
       const q = query.trim();
       const key = q.toLowerCase();
       const hit = cache.get(key);
-      if (hit && deps.now() - hit.at < AGGREGATE_CACHE_MS) return hit.results;
+      if (hit) return hit;
       const results = await run(q);
-      cache.set(key, { at: deps.now(), results });
+      cache.set(key, results);
       return results;
     },
   };

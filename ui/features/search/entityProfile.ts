@@ -1,5 +1,6 @@
 // Entity dossiers: a few built-in profiles, otherwise one filled from the encyclopedia's page
 // summary of the best search hit with a template for the query's domain.
+import { createBoundedCache } from "./boundedCache";
 import { classifyQueryDomain, DOMAIN_INFO, type QueryDomain } from "./queryDomain";
 import type { SearchServices } from "./services";
 
@@ -312,9 +313,14 @@ export interface ProfileLookup {
   (name: string, type: string): Promise<EntityProfile | null>;
 }
 
+/** Names and types whose profiles are kept, the least recently asked dropped first. */
+export const PROFILE_CACHE_LIMIT = 200;
+
 /** Lookups cached per name and type for the page's life; concurrent calls share one request. */
 export function createProfileLookup(hosts: () => SearchServices, fetchFn: Fetch): ProfileLookup {
-  const cache = new Map<string, Promise<EntityProfile | null>>();
+  const cache = createBoundedCache<string, Promise<EntityProfile | null>>({
+    limit: PROFILE_CACHE_LIMIT,
+  });
   return (name: string, type: string) => {
     const key = name.trim().toLowerCase() + "\u0000" + type;
     let pending = cache.get(key);
@@ -325,8 +331,9 @@ export function createProfileLookup(hosts: () => SearchServices, fetchFn: Fetch)
         : fromEncyclopedia(name.trim(), type, hosts(), fetchFn).catch(() => null);
       cache.set(key, pending);
       // A failed lookup is not kept: the next request tries again.
-      void pending.then((p) => {
-        if (!p) cache.delete(key);
+      const mine = pending;
+      void mine.then((p) => {
+        if (!p && cache.get(key) === mine) cache.delete(key);
       });
     }
     return pending;

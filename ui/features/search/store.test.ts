@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { createSearchStore, HISTORY_KEY, type SearchStoreDeps } from "./store";
-import { createProfileLookup } from "./entityProfile";
+import { createSearchStore, HISTORY_KEY, SEARCH_CACHE_LIMIT, type SearchStoreDeps } from "./store";
+import { createProfileLookup, PROFILE_CACHE_LIMIT } from "./entityProfile";
 import { buildSummary } from "./summary";
 import { DEFAULT_SERVICES } from "./services";
 import { normalizeResults, type ShownResult } from "./normalize";
@@ -100,6 +100,18 @@ describe("search store", () => {
     await slow;
     expect(store.getState().lastQuery).toBe("fast");
     expect(store.getState().searchResults.map((r) => r.id)).toEqual(["fast0"]);
+  });
+
+  it("keeps a bounded number of searches: the least recently searched text is searched again", async () => {
+    const { store, deps } = setup();
+    for (let i = 0; i <= SEARCH_CACHE_LIMIT; i++) await store.performSearch("query " + i);
+    expect(deps.obtain).toHaveBeenCalledTimes(SEARCH_CACHE_LIMIT + 1);
+    // The newest LIMIT texts are answered from the cache; the first one was dropped.
+    await store.performSearch("query " + SEARCH_CACHE_LIMIT);
+    await store.performSearch("query 1");
+    expect(deps.obtain).toHaveBeenCalledTimes(SEARCH_CACHE_LIMIT + 1);
+    await store.performSearch("query 0");
+    expect(deps.obtain).toHaveBeenCalledTimes(SEARCH_CACHE_LIMIT + 2);
   });
 
   it("caches nothing when the summary fails, and ignores blank text", async () => {
@@ -240,6 +252,29 @@ describe("entity profiles", () => {
       "emotional",
       "global",
     ]);
+  });
+
+  it("keeps a bounded number of profiles and never keeps a failed lookup", async () => {
+    // Every name is found in the encyclopedia with a page summary, except "fails".
+    const fetch = vi.fn(async (url: string) => {
+      const u = new URL(url);
+      if (u.searchParams.get("list") === "search") {
+        const q = u.searchParams.get("srsearch") ?? "";
+        return Response.json({ query: { search: q === "fails" ? [] : [{ title: q }] } });
+      }
+      return Response.json({ title: "T", extract: "About T." });
+    });
+    const lookup = createProfileLookup(() => DEFAULT_SERVICES, fetch);
+    const asked = () => fetch.mock.calls.filter(([u]) => u.includes("list=search")).length;
+    for (let i = 0; i <= PROFILE_CACHE_LIMIT; i++) await lookup("topic " + i, "general");
+    expect(asked()).toBe(PROFILE_CACHE_LIMIT + 1);
+    await lookup("topic 1", "general");
+    expect(asked()).toBe(PROFILE_CACHE_LIMIT + 1);
+    await lookup("topic 0", "general");
+    expect(asked()).toBe(PROFILE_CACHE_LIMIT + 2);
+    expect(await lookup("fails", "general")).toBeNull();
+    await lookup("fails", "general");
+    expect(asked()).toBe(PROFILE_CACHE_LIMIT + 4);
   });
 
   it("matches the built-in entries by containment either way", async () => {

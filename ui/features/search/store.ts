@@ -1,11 +1,14 @@
 // The search state of a page: results, summary, history and the running query. One store per
 // page, read by React through useSyncExternalStore.
+import { createBoundedCache } from "./boundedCache";
 import { classifyQueryDomain } from "./queryDomain";
 import type { ShownResult } from "./normalize";
 import type { AiSummary } from "./summary";
 
 export const HISTORY_KEY = "tovren_search_history";
 export const HISTORY_LIMIT = 50;
+/** Finished searches kept for the page's life, the least recently searched dropped first. */
+export const SEARCH_CACHE_LIMIT = 200;
 
 export interface HistoryEntry {
   query: string;
@@ -76,7 +79,9 @@ export function createSearchStore(deps: SearchStoreDeps): SearchStore {
     lastQuery: "",
   };
   const listeners = new Set<() => void>();
-  const cache = new Map<string, { results: ShownResult[]; summary: AiSummary }>();
+  const cache = createBoundedCache<string, { results: ShownResult[]; summary: AiSummary }>({
+    limit: SEARCH_CACHE_LIMIT,
+  });
   // Each search takes a ticket; answers for an older ticket are dropped.
   let ticket = 0;
 
