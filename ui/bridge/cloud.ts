@@ -4,6 +4,27 @@
 /** Origin of the cloud service, fixed at build time. */
 export const cloudOrigin: string = __TOVREN_CLOUD_ORIGIN__.replace(/\/+$/, "");
 
+/**
+ * Whether a request to `origin` can ever be answered. Names under the top-level label "invalid"
+ * never resolve (RFC 6761, section 6.4), so asking one only waits for the failure; an empty or
+ * malformed origin has nothing to ask.
+ */
+export function originCanAnswer(origin: string): boolean {
+  let host: string;
+  try {
+    host = new URL(origin).hostname.toLowerCase().replace(/\.$/, "");
+  } catch {
+    return false;
+  }
+  return host !== "" && host !== "invalid" && !host.endsWith(".invalid");
+}
+
+/**
+ * False when the build's cloud origin can never answer (the placeholder origin of a build made
+ * without a cloud service): callers that only fall back on a failure may skip the request.
+ */
+export const cloudCanAnswer: boolean = originCanAnswer(cloudOrigin);
+
 export const CLOUD_TIMEOUT_MS = 10_000;
 
 /** An answer of the cloud service: its status and its body read as JSON (null when not JSON). */

@@ -16,6 +16,11 @@ import type {
 export async function searchWeb(query: string): Promise<SearchResult[]> {
   const cloud = await cloudList<SearchResult>("/api/search?q=" + enc(query), "results");
   if (cloud && cloud.length > 0) return cloud;
+  return nativeSearch(query);
+}
+
+/** The native search alone (`searchWeb` without its cloud step). */
+export function nativeSearch(query: string): Promise<SearchResult[]> {
   return nativeList<SearchResult>("tovren_search", { query });
 }
 

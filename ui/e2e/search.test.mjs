@@ -300,19 +300,24 @@ describe("inside the browser page", { skip: !SITE && "no built site" }, () => {
     await siteServer?.close();
   });
 
+  // Requests that left the site, refused; `fn` gets the list.
   async function onSite(fn, path = "/") {
     const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
     await context.addInitScript(MOCK_SHELL, {});
+    const outside = [];
     await context.route(
       (u) => !u.href.startsWith(siteServer.origin),
-      (route) => route.abort(),
+      (route) => {
+        outside.push(route.request().url());
+        return route.abort();
+      },
     );
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (e) => errors.push(e));
     try {
       await page.goto(siteServer.origin + path);
-      await fn(page);
+      await fn(page, outside);
       assert.deepEqual(errors, [], "no uncaught page errors");
     } finally {
       await context.close();
@@ -320,10 +325,17 @@ describe("inside the browser page", { skip: !SITE && "no built site" }, () => {
   }
 
   it("searches from the omnibox and opens a result in a new web-view tab", async () => {
-    await onSite(async (page) => {
+    await onSite(async (page, outside) => {
       await page.getByTestId("search-home").waitFor();
       await omnibox(page, "kepler orbit");
       await page.getByText("kepler orbit result 0").waitFor();
+      // A site built without a cloud service has its origin under .invalid, which never
+      // resolves: the search goes straight to the native one instead of waiting for the cloud.
+      const asked = outside.filter((u) => {
+        const { hostname, pathname } = new URL(u);
+        return hostname.endsWith(".invalid") && pathname === "/api/search";
+      });
+      assert.deepEqual(asked, []);
       assert.equal(await settledParam(page, "q", "kepler orbit"), "kepler orbit");
       await page.getByRole("tab", { name: "Web Sources" }).click();
       await page.getByTestId("web-sources-view").waitFor();

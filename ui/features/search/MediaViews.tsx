@@ -3,7 +3,8 @@
 import { useState } from "react";
 import { fetchImages, fetchTovrenNews, fetchVideos, fetchWebSources } from "../../bridge/commands";
 import { speakText } from "../../bridge/media";
-import { cloudRequest, isRecord } from "../../bridge/cloud";
+import { isRecord } from "../../bridge/cloud";
+import { askCloud } from "./cloud";
 import { dictionaryTerm } from "./aggregator";
 import { OutLink } from "./host";
 import { Badge, Card } from "./ResultCards";
@@ -318,7 +319,7 @@ const strings = (v: unknown): string[] =>
 /** A dictionary entry from the cloud, else from the free dictionary API; null when neither has one. */
 export async function lookUpDictionary(query: string): Promise<DictionaryEntry | null> {
   try {
-    const cloud = await cloudRequest("/api/dictionary?q=" + encodeURIComponent(query));
+    const cloud = await askCloud("/api/dictionary?q=" + encodeURIComponent(query));
     if (cloud.ok && isRecord(cloud.body) && cloud.body.found === true) {
       const b = cloud.body;
       const entry = isRecord(b.entry) ? b.entry : b;

@@ -1,6 +1,7 @@
 // The full finance and maps views, and their quick cards in the "Web Find" mode.
 import { lazy, Suspense, useEffect, useState, type FormEvent } from "react";
-import { cloudRequest, isRecord } from "../../bridge/cloud";
+import { isRecord } from "../../bridge/cloud";
+import { askCloud } from "./cloud";
 import { searchPlaces, type Place } from "./geo";
 import { useSearchHost } from "./host";
 import { Card } from "./ResultCards";
@@ -34,7 +35,7 @@ async function loadMarket(query: string): Promise<Rec | null> {
     const path = query
       ? "/api/analytics/quote?symbol=" + encodeURIComponent(query)
       : "/api/analytics/overview";
-    const answer = await cloudRequest(path);
+    const answer = await askCloud(path);
     return answer.ok && isRecord(answer.body) ? answer.body : null;
   } catch {
     return null;

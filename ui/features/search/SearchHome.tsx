@@ -1,6 +1,7 @@
 // The search home: logo, tagline, the search bar, sample searches and the morning dispatch.
 import { useState } from "react";
-import { cloudRequest, isRecord } from "../../bridge/cloud";
+import { isRecord } from "../../bridge/cloud";
+import { askCloud } from "./cloud";
 import { SearchBar } from "./SearchBar";
 import { useSearchHost } from "./host";
 
@@ -19,7 +20,7 @@ type Briefing = Record<string, unknown>;
 
 async function loadBriefing(): Promise<Briefing | null> {
   try {
-    const answer = await cloudRequest("/api/briefing/morning");
+    const answer = await askCloud("/api/briefing/morning");
     return answer.ok && isRecord(answer.body) && answer.body.ok === true ? answer.body : null;
   } catch {
     return null;

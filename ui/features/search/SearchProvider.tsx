@@ -8,7 +8,8 @@ import {
   useSyncExternalStore,
 } from "react";
 import type { ReactNode } from "react";
-import { fetchAiOverview, fetchTovrenNews, searchWeb } from "../../bridge/commands";
+import { fetchAiOverview, fetchTovrenNews, nativeSearch, searchWeb } from "../../bridge/commands";
+import { cloudCanAnswer } from "../../bridge/cloud";
 import { createAggregator } from "./aggregator";
 import { createProfileLookup, type EntityProfile } from "./entityProfile";
 import { obtainResults } from "./results";
@@ -52,7 +53,8 @@ export function createSearchServices(): Services {
   const store = createSearchStore({
     obtain: (query) =>
       obtainResults(query, {
-        searchWeb,
+        // Without a cloud that can answer, its request would only delay the native search.
+        searchWeb: cloudCanAnswer ? searchWeb : nativeSearch,
         aggregate: aggregator.aggregate,
         encyclopedia: searchServices().wikipedia,
       }),

@@ -1,5 +1,6 @@
 // Place search for the maps view: the cloud first, then a public keyless geocoder.
-import { cloudRequest, isRecord } from "../../bridge/cloud";
+import { isRecord } from "../../bridge/cloud";
+import { askCloud } from "./cloud";
 import { searchServices } from "./services";
 
 export interface Place {
@@ -27,7 +28,7 @@ export async function searchPlaces(query: string): Promise<Place[]> {
   const q = query.trim();
   if (!q) return [];
   try {
-    const cloud = await cloudRequest("/api/geo/search?q=" + encodeURIComponent(q));
+    const cloud = await askCloud("/api/geo/search?q=" + encodeURIComponent(q));
     if (cloud.ok && isRecord(cloud.body)) {
       const places = toPlaces(cloud.body.places ?? cloud.body.results);
       if (places.length > 0) return places;
