@@ -130,6 +130,11 @@ class Shot:
         if not keep and os.path.exists(png):
             os.unlink(png)
         parts = data.split(maxsplit=4)
+        if len(parts) < 5:
+            # No picture: the window is not on screen (yet, or any more). An empty shot, so
+            # that a wait for something on screen goes on waiting.
+            self.width, self.height, self.pixels = 0, 0, b""
+            return
         self.width, self.height = int(parts[1]), int(parts[2])
         self.pixels = parts[4]
 

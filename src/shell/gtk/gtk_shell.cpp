@@ -170,7 +170,9 @@ void GtkShell::apply(const std::string& label, const WebviewRequest& request) {
         } else if constexpr (std::is_same_v<T, req::Show>) {
           gtk_widget_show(GTK_WIDGET(view));
         } else if constexpr (std::is_same_v<T, req::Hide>) {
-          if (child != children_.end()) gtk_widget_hide(GTK_WIDGET(view));
+          if (child == children_.end()) return;
+          keyboard_leaves(GTK_WIDGET(view));
+          gtk_widget_hide(GTK_WIDGET(view));
         } else if constexpr (std::is_same_v<T, req::Reload>) {
           webkit_web_view_reload(view);
         } else if constexpr (std::is_same_v<T, req::ClearSiteData>) {
@@ -208,6 +210,7 @@ void GtkShell::close_child(std::map<std::string, Child, std::less<>>::iterator c
     if (p.label == child->first) asked.push_back(id);
   }
   for (const auto& id : asked) settle_permission(id, false);
+  keyboard_leaves(child->second.view);
   gtk_widget_destroy(child->second.view);
   children_.erase(child);
 }

@@ -213,6 +213,7 @@ class GtkShell final : public Shell {
   static void on_tab_notify(WebKitWebView*, GParamSpec*, gpointer data);
   static gboolean on_tab_key(GtkWidget*, GdkEventKey* event, gpointer data);
   static gboolean on_main_key(GtkWidget*, GdkEventKey* event, gpointer self_ptr);
+  void keyboard_leaves(GtkWidget* view);
   void mark_state(const std::string& label);
   void flush_states();
   // What a closed tab leaves in the shared profile: the data of the sites it showed goes,

@@ -102,18 +102,32 @@ gboolean GtkShell::on_tab_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
-// Ctrl+Shift+Tab in the browser's own page: the engine keeps it for moving the focus between
-// widgets, so the page's shortcut handling gets it from here.
+// Ctrl+Tab and Ctrl+Shift+Tab in the browser's own page: the toolkit takes them for moving the
+// keyboard on to the next widget (a tab's view, even one about to be hidden, after which the
+// next press reaches no shortcut at all), so the page's shortcut handling gets them from here
+// and nothing else does.
 gboolean GtkShell::on_main_key(GtkWidget*, GdkEventKey* event, gpointer self_ptr) {
   auto* self = static_cast<GtkShell*>(self_ptr);
-  if (event->keyval != GDK_KEY_ISO_Left_Tab || (event->state & GDK_CONTROL_MASK) == 0) return FALSE;
-  KeyPress press{"Tab", "Tab",
-                 true,  (event->state & GDK_MOD1_MASK) != 0,
-                 true,  (event->state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0};
+  if (key_of(event) != "Tab" || (event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+  KeyPress press{"Tab",
+                 "Tab",
+                 true,
+                 (event->state & GDK_MOD1_MASK) != 0,
+                 event->keyval == GDK_KEY_ISO_Left_Tab || (event->state & GDK_SHIFT_MASK) != 0,
+                 (event->state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0};
   const std::string script = keydown_script(press);
   webkit_web_view_evaluate_javascript(self->main_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
   return TRUE;
+}
+
+// A tab's view that has the keyboard is about to be hidden or closed: the keyboard goes to the
+// browser's own page, never to no widget at all (the window would then hand the next key to the
+// toolkit's focus moving, not to the browser's shortcuts).
+void GtkShell::keyboard_leaves(GtkWidget* view) {
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+  if (focus == nullptr || (focus != view && !gtk_widget_is_ancestor(focus, view))) return;
+  gtk_widget_grab_focus(GTK_WIDGET(main_view_));
 }
 
 }  // namespace tovren::shell::gtk
