@@ -1,15 +1,31 @@
 // Search speed in headless Chromium on the real site, with the mock shell answering at once:
-// Enter in the address field → the first result painted, median over 20 different searches,
-// then the same 20 searched again (served from the page's cache). Prints the figures and the
-// compressed site size. Not a test: nothing here fails on a number.
-//   node e2e/search-measure.mjs [built-site-folder]
-// Without a folder it builds the site with the cloud on a closed loopback port. Every outside
-// host name fails to resolve, so nothing leaves the machine.
+// Enter in the address field → the first result on screen, median over 20 different searches,
+// then the same 20 searched again (served from the page's cache). Prints the figures, the load
+// average and the compressed site size. Not a test: nothing here fails on a number.
+//
+//   node e2e/search-measure.mjs [--cloud ORIGIN] [--rounds N] [built-site-folder ...]
+//
+// Without a folder it builds the site as the product ships it: no cloud service (the build's
+// placeholder origin under .invalid), unless --cloud names one (for example a closed loopback
+// port, "http://127.0.0.1:9", to see a cloud that fails at once). With several folders (say the
+// site before and after a change) they are measured in turns, each round on a fresh page, so
+// that every site sees the same machine load. Every outside host name fails to resolve, so
+// nothing leaves the machine.
+//
+// What one search measures, in the page:
+//   start   the Enter keydown's event time (when the key reached the page);
+//   painted the Element Timing render time of the first result's title: the moment the frame
+//           that first holds it was presented (the figure the goals are about);
+//   frame   the end of the main-thread work of that frame (a task posted from its animation
+//           frame callback runs once its style, layout, paint and commit are done).
+// The key is released only after the search is measured, so that the release does not queue
+// ahead of the frame.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { parseArgs } from "node:util";
 import { chromium } from "playwright-core";
 import { startStaticServer } from "../scripts/static-server.mjs";
 import { formatSiteSize, siteSize } from "../scripts/site-size.mjs";
@@ -18,97 +34,164 @@ import { MOCK_SHELL } from "./search-harness/build.mjs";
 
 const ui = resolve(fileURLToPath(import.meta.url), "../..");
 const RUNS = 20;
+const { values: opts, positionals } = parseArgs({
+  allowPositionals: true,
+  options: { cloud: { type: "string" }, rounds: { type: "string", default: "1" } },
+});
+const rounds = Math.max(1, Number(opts.rounds) || 1);
 
-let site = process.argv[2] ? resolve(process.argv[2]) : "";
+let sites = positionals.map((p) => resolve(p));
 let temporary = "";
-if (!site) {
+if (sites.length === 0) {
   temporary = mkdtempSync(join(tmpdir(), "tovren-measure-"));
-  site = join(temporary, "out");
+  const site = join(temporary, "out");
+  const env = { ...process.env };
+  if (opts.cloud) env.TOVREN_CLOUD_ORIGIN = opts.cloud;
+  else delete env.TOVREN_CLOUD_ORIGIN;
   const built = spawnSync(
     "npm",
     ["run", "--silent", "build", "--", "--outDir", site, "--emptyOutDir", "--logLevel", "warn"],
-    {
-      cwd: ui,
-      stdio: "inherit",
-      env: { ...process.env, TOVREN_CLOUD_ORIGIN: "http://127.0.0.1:9" },
-    },
+    { cwd: ui, stdio: "inherit", env },
   );
   if (built.status !== 0) process.exit(built.status ?? 1);
+  sites = [site];
 }
 
 const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
+  const s = xs.filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
+  if (s.length === 0) return NaN;
   const m = s.length >> 1;
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
+const loadavg = () => readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 
-// In the page: time from the Enter keydown to the frame after the first result of `query`
-// appears (a rendering frame, then a task: the paint has happened by then).
+// In the page: arms the marks of one search for `query` (see the top of this file). The first
+// result's title gets its Element Timing name as soon as it is in the document, before any paint.
 function armTimer(query) {
-  return new Promise((resolveArmed) => {
-    window.__measure = new Promise((done) => {
-      let start = 0;
-      const onKey = (e) => {
-        if (e.key === "Enter") start = performance.now();
-      };
-      window.addEventListener("keydown", onKey, { capture: true, once: true });
-      const found = () =>
-        [...document.querySelectorAll('[data-testid="result"] a')].some((a) =>
-          a.textContent.startsWith(query + " result"),
-        );
-      const observer = new MutationObserver(() => {
-        if (!start || !found()) return;
-        observer.disconnect();
-        requestAnimationFrame(() => {
-          const channel = new MessageChannel();
-          channel.port1.onmessage = () => done(performance.now() - start);
-          channel.port2.postMessage(0);
-        });
-      });
-      observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+  window.__measure = new Promise((done) => {
+    let start = 0;
+    let frame = 0;
+    let painted = 0;
+    const name = "first-result " + query;
+    const finish = () => {
+      if (frame && painted) done({ painted: painted - start, frame: frame - start });
+    };
+    // A frame that never reports (no Element Timing) still ends the search, after a second.
+    const noPaint = () => {
+      if (!painted) {
+        painted = NaN;
+        finish();
+      }
+    };
+    const paints = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) {
+        if (e.identifier !== name) continue;
+        paints.disconnect();
+        painted = e.renderTime || e.loadTime;
+        finish();
+      }
     });
-    resolveArmed();
+    paints.observe({ type: "element" });
+    window.addEventListener(
+      "keydown",
+      (e) => {
+        if (e.key === "Enter") start = e.timeStamp;
+      },
+      { capture: true, once: true },
+    );
+    const firstResult = () =>
+      [...document.querySelectorAll('[data-testid="result"] a')].find((a) =>
+        a.textContent.startsWith(query + " result"),
+      );
+    const observer = new MutationObserver(() => {
+      const title = start ? firstResult() : undefined;
+      if (!title) return;
+      observer.disconnect();
+      title.setAttribute("elementtiming", name);
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          frame = performance.now();
+          finish();
+          setTimeout(noPaint, 1000);
+        };
+        channel.port2.postMessage(0);
+      });
+    });
+    observer.observe(document.body, { childList: true, subtree: true, characterData: true });
   });
 }
 
-const server = await startStaticServer(site);
 const browser = await chromium.launch({
   executablePath: "/usr/bin/chromium",
   args: [...CHROMIUM_ARGS, "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
 });
+const servers = [];
+const figures = sites.map(() => ({ fresh: [], cached: [], rounds: [] }));
 try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  await context.addInitScript(MOCK_SHELL, {});
-  const page = await context.newPage();
-  await page.goto(server.origin + "/");
-  await page.getByTestId("omnibox").waitFor();
+  for (const site of sites) servers.push(await startStaticServer(site));
+  console.log(`load average at start: ${loadavg()}`);
 
-  async function once(query) {
-    await page.evaluate(armTimer, query);
-    await page.getByTestId("omnibox").fill(query);
-    await page.getByTestId("omnibox").press("Enter");
-    const ms = await page.evaluate(() => window.__measure);
-    // Let the background summary finish so that the search is cached.
-    await page.waitForTimeout(250);
-    return ms;
+  for (let round = 1; round <= rounds; round++) {
+    for (let s = 0; s < sites.length; s++) {
+      const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+      await context.addInitScript(MOCK_SHELL, {});
+      const page = await context.newPage();
+      await page.goto(servers[s].origin + "/");
+      const omnibox = page.getByTestId("omnibox");
+      await omnibox.waitFor();
+
+      const once = async (query) => {
+        await page.evaluate(armTimer, query);
+        await omnibox.fill(query);
+        await page.keyboard.down("Enter");
+        const ms = await page.evaluate(() => window.__measure);
+        await page.keyboard.up("Enter");
+        // Let the background summary finish so that the search is cached.
+        await page.waitForTimeout(250);
+        return ms;
+      };
+
+      const queries = Array.from({ length: RUNS }, (_, i) => `measure ${round} query ${i + 1}`);
+      // One warm-up search loads the code paths; it is not counted.
+      await omnibox.focus();
+      await once(`warm up ${round} query`);
+      const fresh = [];
+      for (const q of queries) fresh.push(await once(q));
+      const cached = [];
+      for (const q of queries) cached.push(await once(q));
+      const load = loadavg();
+      await context.close();
+
+      const f = figures[s];
+      f.fresh.push(...fresh);
+      f.cached.push(...cached);
+      f.rounds.push({ load, fresh, cached });
+    }
   }
 
-  const queries = Array.from({ length: RUNS }, (_, i) => `measure query ${i + 1}`);
-  // One warm-up search loads the code paths; it is not counted.
-  await once("warm up query");
-  const fresh = [];
-  for (const q of queries) fresh.push(await once(q));
-  const cached = [];
-  for (const q of queries) cached.push(await once(q));
-
-  const f = (xs) =>
-    `median ${median(xs).toFixed(1)} ms (min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)})`;
-  console.log(`Enter → first result painted, ${RUNS} searches: ${f(fresh)}`);
-  console.log(`Cached repeat, ${RUNS} searches: ${f(cached)}`);
-  console.log(formatSiteSize(siteSize(site)).split("\n")[0]);
-  await context.close();
+  const ms = (x) => (Number.isFinite(x) ? x.toFixed(1) : "n/a");
+  const row = (xs) =>
+    `painted ${ms(median(xs.map((x) => x.painted)))} ms (min ${ms(Math.min(...xs.map((x) => x.painted)))}, ` +
+    `max ${ms(Math.max(...xs.map((x) => x.painted)))}), frame done ${ms(median(xs.map((x) => x.frame)))} ms`;
+  for (let s = 0; s < sites.length; s++) {
+    const f = figures[s];
+    console.log(`\n${sites.length > 1 ? `[${s + 1}] ${sites[s]}` : basename(sites[s])}`);
+    if (rounds > 1) {
+      f.rounds.forEach((r, i) => {
+        console.log(`  round ${i + 1} (load ${r.load}): fresh ${row(r.fresh)}`);
+        console.log(
+          `  ${" ".repeat(`round ${i + 1} (load ${r.load}): `.length - 2)}cached ${row(r.cached)}`,
+        );
+      });
+    }
+    console.log(`  Enter → first result, ${f.fresh.length} searches: ${row(f.fresh)}`);
+    console.log(`  Cached repeat, ${f.cached.length} searches: ${row(f.cached)}`);
+    console.log("  " + formatSiteSize(siteSize(sites[s])).split("\n")[0]);
+  }
+  console.log(`\nload average at end: ${loadavg()}`);
 } finally {
   await browser.close();
-  await server.close();
+  for (const server of servers) await server.close();
   if (temporary) rmSync(temporary, { recursive: true, force: true });
 }
