@@ -4,27 +4,34 @@ import { click, render } from "../../components/test/render";
 import { HermesTab } from "./HermesTab";
 import { SKILLS_KEY } from "./skills";
 
-describe("skill export", () => {
-  afterEach(() => vi.restoreAllMocks());
+const saved = vi.hoisted(() => [] as { blob: Blob; name: string }[]);
+vi.mock("../../bridge", async (original) => ({
+  ...(await original<typeof import("../../bridge")>()),
+  saveDownload: vi.fn(async (blob: Blob, name: string) => {
+    saved.push({ blob, name });
+    return true;
+  }),
+}));
 
-  it('downloads "<slug>-SKILL.md" as markdown with the writer\'s text', async () => {
-    const links: { name: string; href: string }[] = [];
-    vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (
-      this: HTMLAnchorElement,
-    ) {
-      links.push({ name: this.download, href: this.href });
-    });
+describe("skill export", () => {
+  afterEach(() => {
+    vi.clearAllMocks();
+    saved.length = 0;
+  });
+
+  it('saves "<slug>-SKILL.md" as markdown with the writer\'s text through the download helper', async () => {
+    const anchorClick = vi.spyOn(HTMLAnchorElement.prototype, "click");
     const r = render(<HermesTab />);
     const exportButton = [...r.container.querySelectorAll("button")].find(
       (b) => b.textContent === "Export domain-zero-trust-audit/SKILL.md",
     );
     click(exportButton);
-    expect(links.map((l) => l.name)).toEqual(["domain-zero-trust-audit-SKILL.md"]);
-    const href = links[0]?.href ?? "";
-    expect(href.startsWith("data:text/markdown;charset=utf-8,")).toBe(true);
-    expect(decodeURIComponent(href.slice(href.indexOf(",") + 1))).toMatch(
-      /^---\nname: domain-zero-trust-audit\n/,
-    );
+    expect(saved.map((s) => s.name)).toEqual(["domain-zero-trust-audit-SKILL.md"]);
+    expect(saved[0]?.blob.type).toBe("text/markdown;charset=utf-8");
+    expect(await saved[0]?.blob.text()).toMatch(/^---\nname: domain-zero-trust-audit\n/);
+    // No address of its own (a data: link the desktop engine would not follow).
+    expect(anchorClick).not.toHaveBeenCalled();
+    anchorClick.mockRestore();
     r.unmount();
   });
 

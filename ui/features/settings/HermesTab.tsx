@@ -1,14 +1,17 @@
 // "Hermes & MCP": the SKILL.md playbooks with their export, and the tool-server registry.
 import { useState } from "react";
+import { saveDownload } from "../../bridge";
 import { Card, ghostButtonClass } from "./controls";
 import { BUILTIN_SERVERS, MCP_SERVERS_KEY, loadServers } from "./mcp";
 import { SKILLS_KEY, loadSkills, skillFileName, skillToMarkdown, type Skill } from "./skills";
-import { downloadText, readStored } from "./storage";
+import { readStored } from "./storage";
 
-export const MARKDOWN_TYPE = "text/markdown;charset=utf-8;";
+export const MARKDOWN_TYPE = "text/markdown;charset=utf-8";
 
-export function exportSkill(skill: Skill): void {
-  downloadText(skillFileName(skill), skillToMarkdown(skill), MARKDOWN_TYPE);
+/** Saves the skill as "<slug>-SKILL.md" into the download folder (inside the desktop shell). */
+export function exportSkill(skill: Skill): Promise<boolean> {
+  const blob = new Blob([skillToMarkdown(skill)], { type: MARKDOWN_TYPE });
+  return saveDownload(blob, skillFileName(skill));
 }
 
 export function HermesTab() {
@@ -40,7 +43,7 @@ export function HermesTab() {
               <button
                 type="button"
                 className={ghostButtonClass + " self-start"}
-                onClick={() => exportSkill(s)}
+                onClick={() => void exportSkill(s)}
               >
                 Export {s.slug}/SKILL.md
               </button>
