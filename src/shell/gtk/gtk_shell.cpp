@@ -155,11 +155,13 @@ void GtkShell::apply(const std::string& label, const WebviewRequest& request) {
           if (child == children_.end()) return;
           child->second.rect.x = r.x;
           child->second.rect.y = r.y;
+          last_tab_rect_ = child->second.rect;
           gtk_widget_queue_resize(overlay_);
         } else if constexpr (std::is_same_v<T, req::Resize>) {
           if (child == children_.end()) return;
           child->second.rect.width = r.width;
           child->second.rect.height = r.height;
+          last_tab_rect_ = child->second.rect;
           gtk_widget_queue_resize(overlay_);
         } else if constexpr (std::is_same_v<T, req::Navigate>) {
           if (child != children_.end()) child->second.own_load = r.url;
@@ -168,11 +170,13 @@ void GtkShell::apply(const std::string& label, const WebviewRequest& request) {
           webkit_web_view_evaluate_javascript(view, r.script.c_str(), static_cast<gssize>(r.script.size()), nullptr,
                                               nullptr, nullptr, nullptr, nullptr);
         } else if constexpr (std::is_same_v<T, req::Show>) {
+          if (child != children_.end()) uncover(child->second);
           gtk_widget_show(GTK_WIDGET(view));
         } else if constexpr (std::is_same_v<T, req::Hide>) {
           if (child == children_.end()) return;
           keyboard_leaves(GTK_WIDGET(view));
           gtk_widget_hide(GTK_WIDGET(view));
+          uncover(child->second);
         } else if constexpr (std::is_same_v<T, req::Reload>) {
           webkit_web_view_reload(view);
         } else if constexpr (std::is_same_v<T, req::ClearSiteData>) {

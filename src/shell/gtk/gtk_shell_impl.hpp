@@ -112,6 +112,7 @@ class GtkShell final : public Shell {
     ViewState sent;
     bool sent_once = false;
     bool process_ended = false;   // its web process is gone; the view is being closed
+    bool covered = false;         // mapped but invisible and click-through until first shown
     std::set<std::string> hosts;  // of the top-level pages it has shown
   };
   // Identifies a view in signal handlers: its label, looked up again on every signal.
@@ -189,6 +190,11 @@ class GtkShell final : public Shell {
   GtkWidget* take_preload(const ChildWebviewSpec& wanted, bool& committed);
   void drop_preload();
   void spoil_preload();
+  // Where a preloaded view is laid out before the page places it: where the page last placed
+  // a tab view, else the content area of the page's usual layout.
+  Rect preload_rect() const;
+  // A view made visible and clickable again once the page shows or hides it.
+  void uncover(Child& child);
   static gboolean on_preload_expired(gpointer self_ptr);
   static void on_preload_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr);
   static gboolean on_preload_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -297,10 +303,11 @@ class GtkShell final : public Shell {
   GtkWidget* spare_ = nullptr;                         // referenced, in no container; its page process up, no history
   bool spare_ready_ = false;                           // its empty document has loaded
   guint spare_timer_ = 0;
+  std::optional<Rect> last_tab_rect_;  // where the page last placed a tab view
   struct Preload {
     std::optional<ChildWebviewSpec> wanted;  // waiting for the spare and the tracker filter
-    GtkWidget* view = nullptr;               // referenced, in no container
-    Child child;                             // its content manager and initialization script
+    GtkWidget* view = nullptr;               // referenced; in the overlay, covered, once loading
+    Child child;                             // its content manager, initialization script and rect
     std::string url;
     std::vector<std::string> sites;  // the sites with the shield off it was made under
     bool committed = false;

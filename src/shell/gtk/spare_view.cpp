@@ -10,6 +10,8 @@
 // place. The tab's view takes it when the page asks for that address with that script;
 // anything else (another address, a redirect, a failed load, a download, a permission asked,
 // a change to the sites with the shield off) spoils it, and the tab loads the usual way.
+// Meanwhile it is laid out and painted where the tab will most likely be shown, under cover
+// (invisible, clicks going through to the page below), so that showing it costs no first paint.
 #include "shell/gtk/gtk_shell_impl.hpp"
 
 #include <libsoup/soup.h>
@@ -22,6 +24,9 @@ namespace {
 constexpr guint kRespareDelayMs = 1000;
 // A preloaded address that no tab took by then is dropped.
 constexpr guint kPreloadKeepMs = 20000;
+// Height of the browser page's tab strip, toolbar and page bar in its usual layout: where the
+// content area starts before the page has placed any tab view.
+constexpr double kUsualChromeHeight = 113;
 
 }  // namespace
 
@@ -143,6 +148,12 @@ void GtkShell::start_preload() {
                            }),
                            this);
   preload_.timer = g_timeout_add_full(G_PRIORITY_LOW, kPreloadKeepMs, &GtkShell::on_preload_expired, this, nullptr);
+  preload_.child.rect = preload_rect();
+  preload_.child.covered = true;
+  gtk_widget_set_opacity(view, 0.0);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), view, TRUE);
+  gtk_widget_show(view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), preload_.url.c_str());
 }
 
@@ -162,6 +173,21 @@ GtkWidget* GtkShell::take_preload(const ChildWebviewSpec& wanted, bool& committe
   if (preload_.timer != 0) g_source_remove(preload_.timer);
   preload_ = Preload{};
   return view;
+}
+
+Rect GtkShell::preload_rect() const {
+  if (last_tab_rect_) return *last_tab_rect_;
+  GtkAllocation area;
+  gtk_widget_get_allocation(overlay_, &area);
+  const double top = std::min(kUsualChromeHeight, area.height / 2.0);
+  return Rect{0, top, static_cast<double>(area.width), std::max(1.0, area.height - top)};
+}
+
+void GtkShell::uncover(Child& child) {
+  if (!child.covered) return;
+  child.covered = false;
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), child.view, FALSE);
+  gtk_widget_set_opacity(child.view, 1.0);
 }
 
 // The preload's timer: unclaimed in time, or spoiled. Its spare is gone; another one follows.

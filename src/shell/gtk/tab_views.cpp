@@ -25,6 +25,8 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
   Child child;
   child.view = view;
   child.rect = wanted.rect;
+  // A preloaded view is laid out already: it stays so, under cover, until the page shows it.
+  child.covered = preloaded;
   child.content = content;
   child.init_script = wanted.init_script;
   install_init_script(child);
@@ -36,13 +38,15 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
     webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view), zoom->second);
   }
   connect_tab_signals(WEBKIT_WEB_VIEW(view), wanted.label);
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view);
+  if (!preloaded) gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), view);
   if (!fresh) g_object_unref(view);  // the overlay holds the spare now
-  gtk_widget_hide(view);
+  if (wanted.rect.width > 0 && wanted.rect.height > 0) last_tab_rect_ = wanted.rect;
   if (preloaded) {
+    gtk_widget_queue_resize(overlay_);
     // The page learns what the view already shows.
     mark_state(wanted.label);
   } else {
+    gtk_widget_hide(view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), wanted.url.c_str());
   }
   {
@@ -84,15 +88,18 @@ GtkShell::Child* GtkShell::child_of(const std::string& label) {
 
 gboolean GtkShell::child_position(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer self_ptr) {
   auto* self = static_cast<GtkShell*>(self_ptr);
+  const Rect* rect = widget == self->preload_.view ? &self->preload_.child.rect : nullptr;
   for (const auto& [label, child] : self->children_) {
     if (child.view != widget) continue;
-    allocation->x = static_cast<int>(std::lround(child.rect.x));
-    allocation->y = static_cast<int>(std::lround(child.rect.y));
-    allocation->width = std::max(1, static_cast<int>(std::lround(child.rect.width)));
-    allocation->height = std::max(1, static_cast<int>(std::lround(child.rect.height)));
-    return TRUE;
+    rect = &child.rect;
+    break;
   }
-  return FALSE;
+  if (rect == nullptr) return FALSE;
+  allocation->x = static_cast<int>(std::lround(rect->x));
+  allocation->y = static_cast<int>(std::lround(rect->y));
+  allocation->width = std::max(1, static_cast<int>(std::lround(rect->width)));
+  allocation->height = std::max(1, static_cast<int>(std::lround(rect->height)));
+  return TRUE;
 }
 
 // Checks a top-level navigation the page started itself; false when it must not go on.
