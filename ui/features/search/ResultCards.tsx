@@ -11,7 +11,7 @@ import { displayAddress, engineChipLabel, engineTint } from "./modes";
 import type { ShownResult } from "./normalize";
 import { searchServices } from "./services";
 import { useSearch } from "./SearchProvider";
-import { useQueryData } from "./useQueryData";
+import { usePaintedSince, useQueryData } from "./useQueryData";
 
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
 const texts = (v: unknown): string[] =>
@@ -68,9 +68,11 @@ export function InstantCard({ query }: { query: string }) {
 
 // ---- results list -----------------------------------------------------------------------------
 
-function Favicon({ host }: { host: string }) {
+function Favicon({ host, load }: { host: string; load: boolean }) {
   const [failed, setFailed] = useState(false);
   if (failed || !host) return null;
+  // Until the list's first frame is painted, an empty box of the icon's size holds its place.
+  if (!load) return <span aria-hidden="true" className="inline-block h-4 w-4" />;
   return (
     <img
       src={searchServices().favicon + encodeURIComponent(host) + ".ico"}
@@ -96,6 +98,8 @@ export function ResultsList({ results }: { results: readonly ShownResult[] }) {
     return seen;
   }, [results]);
   const shown = filter === null ? results : results.filter((r) => r.engine === filter);
+  // The site icons' requests start after the list is on screen.
+  const icons = usePaintedSince(results);
   const chip = (active: boolean) =>
     `rounded-full border px-3 py-1 text-xs ${active ? "border-primary bg-primary/15 text-primary" : "border-border"}`;
   return (
@@ -121,7 +125,7 @@ export function ResultsList({ results }: { results: readonly ShownResult[] }) {
               className="rounded-xl border border-border p-3"
             >
               <div className="flex flex-wrap items-center gap-2 text-xs">
-                <Favicon host={host} />
+                <Favicon host={host} load={icons} />
                 <span className="opacity-80">{host}</span>
                 <span className="opacity-50">›</span>
                 <span className="max-w-[16rem] truncate opacity-60">{path}</span>
@@ -181,6 +185,8 @@ function stopSpeech() {
 export function AiOverviewCard({ query, results }: { query: string; results: ShownResult[] }) {
   const host = useSearchHost();
   const { data, loading, forQuery } = useQueryData(query, (q) => fetchAiOverview(q, results));
+  // The placeholder pulses from the frame after the one that first shows it.
+  const pulse = usePaintedSince(query);
   const [speaking, setSpeaking] = useState(false);
   const [collapsed, setCollapsed] = useState(false);
   const [openQuestion, setOpenQuestion] = useState<number | null>(null);
@@ -196,7 +202,7 @@ export function AiOverviewCard({ query, results }: { query: string; results: Sho
 
   if (loading) {
     return (
-      <Card testId="ai-overview" className="animate-pulse">
+      <Card testId="ai-overview" className={pulse ? "animate-pulse" : undefined}>
         <p className="text-sm opacity-70">Swarming Google, Edge, DuckDuckGo &amp; Gemini...</p>
       </Card>
     );

@@ -12,6 +12,27 @@ export interface QueryData<T> {
 
 const NONE: QueryData<never> = { data: null, loading: false, forQuery: "" };
 
+const NOT_YET = Symbol("not painted yet");
+
+/**
+ * True once a frame has been painted since `key` last changed. For what can wait behind the
+ * first frame of a view (images that start requests, animations that need layers of their own),
+ * so that the frame showing the results has less to draw.
+ */
+export function usePaintedSince(key: unknown): boolean {
+  const [painted, setPainted] = useState<unknown>(NOT_YET);
+  useEffect(() => {
+    let current = true;
+    afterPaint(() => {
+      if (current) setPainted(() => key);
+    });
+    return () => {
+      current = false;
+    };
+  }, [key]);
+  return painted === key;
+}
+
 export function useQueryData<T>(
   query: string,
   fetcher: (query: string) => Promise<T>,
