@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,12 @@ for (const name of ["tab_state", "tab_load_failed"]) {
   window.__TOVREN__.on(name, (data) => window.seen.push([name, data]));
 }
 </script>)HTML";
+
+// How long any one wait may last. The test and its web processes run at low priority behind
+// whatever else the machine is doing: at a load of 15-19 a small page took up to 15 s to show and
+// the browser's own page 11 s to come back, so waits end on what they wait for, and only
+// something that never happens runs into this.
+constexpr auto kPatience = 90s;
 
 // What a page keeps to tell its process apart, in MiB.
 constexpr long kTabMarkMb = 200;
@@ -150,7 +157,7 @@ struct Driver {
   Json events() { return Json::parse(evaluate(shell, main_view, "window.seen || null"), nullptr, false); }
 
   std::optional<Json> wait_event(const std::string& name, const std::function<bool(const Json&)>& pred,
-                                 std::chrono::milliseconds limit = 15s) {
+                                 std::chrono::milliseconds limit = kPatience) {
     std::optional<Json> found;
     wait_until(
         [&] {
@@ -175,18 +182,30 @@ struct Driver {
   }
 };
 
+// Whether `pred` came true within the patience above.
+bool eventually(const std::function<bool()>& pred) { return wait_until(pred, kPatience); }
+
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
 void scenario(Driver& d) {
-  if (!wait_until([&] { return d.events().is_array(); }, 30s)) {
+  // How long the main page takes to load and listen at the start is the yardstick for its
+  // return after its process is killed: both start a web process and load the same page, at
+  // whatever load the machine is under in this run.
+  const auto started_at = std::chrono::steady_clock::now();
+  if (!eventually([&] { return d.events().is_array(); })) {
     check(false, "the main page loads and listens");
     return;
   }
+  const auto first_start = since(started_at);
   // Tab one's page keeps 200 MiB; later the main page keeps 400 MiB.
   d.place("tab-1", d.page("/one"));
   check(d.loaded("tab-1", "one"), "the first tab's page loads");
   d.place("tab-2", d.page("/two"));
   check(d.loaded("tab-2", "two"), "the second tab's page loads");
   std::optional<int> first;
-  wait_until([&] { return (first = process_holding(kTabMarkMb)).has_value(); });
+  eventually([&] { return (first = process_holding(kTabMarkMb)).has_value(); });
   check(first.has_value(), "the first tab's web process is found");
   if (!first) return;
   std::set<int> others = web_processes();
@@ -197,10 +216,11 @@ void scenario(Driver& d) {
   auto crashed = d.wait_event("tab_load_failed", [](const Json& e) { return e.value("kind", "") == "crashed"; });
   check(crashed.has_value() && crashed->value("tabId", "") == "tab-1" && crashed->value("url", "") == d.page("/one"),
         "the page is told that tab-1 crashed, with its address: " + (crashed ? crashed->dump() : "nothing"));
-  check(wait_until([&] { return on_ui(d.shell, [] { return tab_views().size(); }) == 1; }),
+  check(eventually([&] { return on_ui(d.shell, [] { return tab_views().size(); }) == 1; }),
         "the dead view is closed, the other one stays");
   check(d.active_webviews() == 1, "only the living view is counted");
-  check(evaluate(d.shell, view_titled("two"), "document.title + ' ' + (1 + 1)") == "\"two 2\"",
+  check(eventually(
+            [&] { return evaluate(d.shell, view_titled("two"), "document.title + ' ' + (1 + 1)") == "\"two 2\""; }),
         "the other tab's page still answers");
   {
     const std::set<int> now = web_processes();
@@ -216,7 +236,7 @@ void scenario(Driver& d) {
 
   // 2. Reload: placing the tab again creates a new view on the same address.
   d.place("tab-1", d.page("/one"));
-  check(wait_until([&] { return evaluate(d.shell, view_titled("one"), "document.title") == "\"one\""; }),
+  check(eventually([&] { return evaluate(d.shell, view_titled("one"), "document.title") == "\"one\""; }),
         "placing the crashed tab again brings its page back");
   check(on_ui(d.shell, [] { return tab_views().size(); }) == 2 && d.active_webviews() == 2,
         "in a new view beside the other tab's");
@@ -226,29 +246,31 @@ void scenario(Driver& d) {
   check(stored.ok(), "a secret is stored in the arena");
   evaluate(d.shell, main_view, "window.mark = new Uint8Array(" + std::to_string(kMainMarkMb) + " << 20).fill(1); 0");
   std::optional<int> main_process;
-  wait_until([&] { return (main_process = process_holding(kMainMarkMb)).has_value(); });
+  eventually([&] { return (main_process = process_holding(kMainMarkMb)).has_value(); });
   check(main_process.has_value(), "the main view's web process is found");
   if (!main_process) return;
   const auto killed_at = std::chrono::steady_clock::now();
   ::kill(*main_process, SIGKILL);
-  const bool back = wait_until(
-      [&] {
-        auto seen = d.events();
-        return seen.is_array() && seen.empty() && on_ui(d.shell, [] {
-                 const char* uri = webkit_web_view_get_uri(main_view());
-                 return uri != nullptr && std::string(uri) == "tovren://app/";
-               });
-      },
-      10s);
-  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed_at);
-  check(back && took < 5s, "the browser's own page is back in " + std::to_string(took.count()) + " ms");
+  const bool back = eventually([&] {
+    auto seen = d.events();
+    return seen.is_array() && seen.empty() && on_ui(d.shell, [] {
+             const char* uri = webkit_web_view_get_uri(main_view());
+             return uri != nullptr && std::string(uri) == "tovren://app/";
+           });
+  });
+  // It loads again at once: a few seconds on an idle machine, and never far beyond the first
+  // start of this same run (the load may rise between the two, hence the margin).
+  const auto took = since(killed_at);
+  const auto bound = std::max<std::chrono::milliseconds>(10s, 4 * first_start);
+  check(back && took < bound, "the browser's own page is back in " + std::to_string(took.count()) +
+                                  " ms (first start " + std::to_string(first_start.count()) + " ms)");
   check(on_ui(d.shell, [] { return tab_views().size(); }) == 0, "no tab view is left over the window");
   check(d.active_webviews() == 0, "and none is counted");
   evaluate(d.shell, main_view,
            "window.__TOVREN__.invoke('read_locked_secret', {key: 'crash-test'})"
            ".then((v) => { window.secret = v; }, (e) => { window.secret = 'error: ' + e; }); 0");
   std::string secret;
-  wait_until([&] { return (secret = evaluate(d.shell, main_view, "window.secret || null")) != "null"; }, 10s);
+  eventually([&] { return (secret = evaluate(d.shell, main_view, "window.secret || null")) != "null"; });
   check(secret == "\"still here\"", "the new page reads the stored secret through the bridge: " + secret);
 
   // 4. Tabs work again from nothing.
@@ -262,7 +284,7 @@ void scenario(Driver& d) {
   evaluate(d.shell, view_titled("two"),
            "window.mark = new Uint8Array(" + std::to_string(kTabMarkMb) + " << 20).fill(1); 0");
   std::optional<int> spare;
-  wait_until([&] {
+  eventually([&] {
     const auto all = web_processes();
     std::vector<int> unmarked;
     for (int p : all) {
@@ -275,7 +297,8 @@ void scenario(Driver& d) {
   if (!spare) return;
   ::kill(*spare, SIGKILL);
   std::this_thread::sleep_for(2s);
-  check(evaluate(d.shell, view_titled("two"), "document.title") == "\"two\"", "the browser lives on: tab 3 answers");
+  check(eventually([&] { return evaluate(d.shell, view_titled("two"), "document.title") == "\"two\""; }),
+        "the browser lives on: tab 3 answers");
   d.place("tab-4", d.page("/two"));
   check(d.loaded("tab-4", "two"), "and a new tab loads its page");
 }
