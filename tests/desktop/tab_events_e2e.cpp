@@ -374,6 +374,14 @@ void scenario(Driver& d) {
         "at 200 % the page is half as wide in its own pixels (" + width + " -> " + d.tab_eval("innerWidth") + ")");
   d.call("zoom_tab_webview", {{"tabId", "tab-7"}, {"level", 1}});
   check(wait_until([&] { return d.tab_eval("innerWidth") == width; }, 5s), "back at 100 %");
+  // A closed tab's zoom goes with it: a tab opened later under the same id starts at 100 %.
+  d.call("zoom_tab_webview", {{"tabId", "tab-7"}, {"level", 2}});
+  wait_until([&] { return std::atoi(d.tab_eval("innerWidth").c_str()) * 2 == std::atoi(width.c_str()); }, 5s);
+  d.call("close_tab_webview", {{"tabId", "tab-7"}});
+  d.open_tab("tab-7", d.page("/words"));
+  d.wait_event("tab_state", [&](const Json& e) { return url_is(e, d.page("/words")) && !e.value("isLoading", true); });
+  check(d.tab_eval("innerWidth") == width,
+        "a tab opened again after closing starts at 100 % (width " + d.tab_eval("innerWidth") + ")");
 
   // 14. The browser page's own downloads (exports it makes itself, handed to the engine as data:
   // addresses, as its text download helper does) land in the download folder too, with no tab.

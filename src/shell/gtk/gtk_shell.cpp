@@ -145,6 +145,9 @@ WebKitWebView* GtkShell::view_for(const std::string& label) {
 }
 
 void GtkShell::apply(const std::string& label, const WebviewRequest& request) {
+  // The page closed the tab (or put it to sleep, and sends its zoom again on waking): its zoom
+  // goes too, even when its view already went with a crashed process.
+  if (std::holds_alternative<req::Close>(request)) zoom_levels_.erase(label);
   WebKitWebView* view = view_for(label);
   if (view == nullptr) return;
   auto child = children_.find(label);

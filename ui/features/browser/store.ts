@@ -28,6 +28,7 @@ import {
   type TabStateEvent,
 } from "../../bridge";
 import { cleanTrackingUrl, normalizeAddress } from "../../lib/address";
+import { forgetEditHistory } from "../../lib/editHistory";
 import { assessPhishing } from "../../lib/phishing";
 import { whenIdle } from "../../lib/schedule";
 import {
@@ -356,12 +357,17 @@ function clearRuntimeError(id: string): void {
   set((s) => ({ runtime: { ...s.runtime, [id]: { ...r, loadError: undefined } } }));
 }
 
+/** Closed tabs: their web views go, and so does everything kept per tab id. */
 function forgetTabs(ids: string[]): void {
   for (const id of ids) void closeTabWebview(id);
   set((s) => {
     const runtime = { ...s.runtime };
-    for (const id of ids) delete runtime[id];
-    return { runtime };
+    const zoom = { ...s.zoom };
+    for (const id of ids) {
+      delete runtime[id];
+      delete zoom[id];
+    }
+    return { runtime, zoom };
   });
 }
 
@@ -425,6 +431,9 @@ export const browser = {
   submitAddress(text: string = state.address): void {
     const d = decideAddress(text, state.duressCode);
     if (d.kind === "none") return;
+    // What was typed is done with: the engine would otherwise keep its undo steps for the
+    // page's whole life, one set per address typed.
+    if (d.kind !== "search") forgetEditHistory();
     if (d.kind === "duress") {
       void browser.runDuress();
       return;
@@ -445,6 +454,7 @@ export const browser = {
   executeSearch(query: string): void {
     const q = query.trim();
     if (!q) return;
+    forgetEditHistory();
     const tab = updateActive((t) => tabSearching(t, q));
     set((s) => ({ address: q, searchRun: s.searchRun + 1 }));
     windowAddressFor(tab);
@@ -799,7 +809,12 @@ export const browser = {
   hibernate(): void {
     const r = hibernationScan(state.tabs, clock());
     if (r.hibernated.length === 0) return;
-    set({ tabs: r.state });
+    // What the closed views reported goes with them; the zoom stays for the view made on waking.
+    set((s) => {
+      const runtime = { ...s.runtime };
+      for (const id of r.hibernated) delete runtime[id];
+      return { tabs: r.state, runtime };
+    });
     for (const id of r.hibernated) void closeTabWebview(id);
   },
 
@@ -820,6 +835,10 @@ export const browser = {
       }),
     );
     const prev = state.runtime[e.tabId];
+    // The first report of a view made again after hibernation: it starts at 100 %, the native
+    // side having forgotten the closed view's zoom.
+    const level = state.zoom[e.tabId];
+    if (!prev && level !== undefined && level !== 1) void zoomTab(e.tabId, level);
     // A page that loads again after a failure takes its card away.
     const loadError = urlChanged && e.isLoading ? undefined : prev?.loadError;
     set((s) => ({
@@ -976,6 +995,7 @@ function afterWipe(oldIds: string[], tabs: BrowserTab[]): void {
     credentials: [],
     shieldOffSites: [],
     runtime: {},
+    zoom: {},
     downloads: [],
     permissions: [],
     scan: null,
