@@ -409,6 +409,30 @@ void scenario(Driver& d) {
           std::string(name) + " holds the page's bytes (" + bytes + ")");
   }
 
+  // 15. New tabs in quick succession: the second comes while the next spare view is still
+  // starting and takes it; either way each loads its own page with Back disabled, and the page
+  // never hears of the empty document the spare starts with.
+  {
+    d.open_tab("tab-a", d.page("/start?a"));
+    std::this_thread::sleep_for(1100ms);  // the next spare is being made about now
+    d.open_tab("tab-b", d.page("/start?b"));
+    for (const char* tab : {"tab-a", "tab-b"}) {
+      const std::string url = d.page(std::string("/start?") + tab[4]);
+      auto loaded = d.wait_event("tab_state", [&](const Json& e) {
+        return e.value("tabId", "") == tab && url_is(e, url) && e.value("title", "") == "start" &&
+               !e.value("isLoading", true);
+      });
+      check(loaded.has_value() && !loaded->value("canGoBack", true),
+            std::string(tab) + " loads its page with Back disabled: " + (loaded ? loaded->dump() : "none"));
+    }
+    const int strays = d.count_events("tab_state", [](const Json& e) {
+      const std::string tab = e.value("tabId", "");
+      return (tab == "tab-a" || tab == "tab-b") && e.value("url", "").rfind("http", 0) != 0;
+    });
+    check(strays == 0, "no tab state names an address other than the tabs' own (" + std::to_string(strays) + ")");
+    for (const char* tab : {"tab-a", "tab-b"}) (void)d.call("close_tab_webview", {{"tabId", tab}});
+  }
+
   // 10. The main view stays on the browser's own pages; a web address opens as a tab instead.
   // The start page comes back as a new document: its events start afresh.
   d.since = 0;

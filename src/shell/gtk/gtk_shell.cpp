@@ -168,6 +168,8 @@ void GtkShell::apply(const std::string& label, const WebviewRequest& request) {
           gtk_widget_queue_resize(overlay_);
         } else if constexpr (std::is_same_v<T, req::Navigate>) {
           if (child != children_.end()) child->second.own_load = r.url;
+          // A view still on its empty document goes there once that is in.
+          if (child != children_.end() && child->second.awaiting_blank) return;
           webkit_web_view_load_uri(view, r.url.c_str());
         } else if constexpr (std::is_same_v<T, req::Evaluate>) {
           webkit_web_view_evaluate_javascript(view, r.script.c_str(), static_cast<gssize>(r.script.size()), nullptr,

@@ -113,6 +113,7 @@ class GtkShell final : public Shell {
     bool sent_once = false;
     bool process_ended = false;   // its web process is gone; the view is being closed
     bool covered = false;         // mapped but invisible and click-through until first shown
+    bool awaiting_blank = false;  // a spare taken while starting; own_load follows its empty document
     std::set<std::string> hosts;  // of the top-level pages it has shown
   };
   // Identifies a view in signal handlers: its label, looked up again on every signal.
@@ -177,7 +178,8 @@ class GtkShell final : public Shell {
   // ---- the spare tab view: made ahead of need, taken by the next tab ----
   void make_spare();
   void make_spare_soon();
-  GtkWidget* take_spare();
+  enum class SpareUse { Ready, EvenStarting };
+  GtkWidget* take_spare(SpareUse use);
   static void on_spare_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_ptr);
   static void on_spare_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self_ptr);
 
@@ -212,6 +214,7 @@ class GtkShell final : public Shell {
   static gboolean on_tab_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                 gpointer data);
   static void on_tab_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
+  static void on_blank_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data);
   static gboolean on_tab_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data);
   static gboolean on_tab_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags flags,
                                     gpointer data);

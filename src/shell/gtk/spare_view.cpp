@@ -55,10 +55,11 @@ void GtkShell::make_spare_soon() {
 }
 
 // The spare comes with the shell's reference, which the caller drops once it has placed it.
-GtkWidget* GtkShell::take_spare() {
-  // A spare still loading its empty document is left for the next tab: taking it now would
-  // report that document's cancelled load as the tab's.
-  if (spare_ == nullptr || !spare_ready_) return nullptr;
+GtkWidget* GtkShell::take_spare(SpareUse use) {
+  // A preload waits until the spare's empty document has loaded: it gives up on any failed
+  // load, and the empty one's would be cut short. A tab takes a spare still starting, as its
+  // page process is most of the wait; its own load then follows the empty document's.
+  if (spare_ == nullptr || (!spare_ready_ && use == SpareUse::Ready)) return nullptr;
   GtkWidget* view = spare_;
   spare_ = nullptr;
   spare_ready_ = false;
@@ -117,7 +118,7 @@ void GtkShell::preload_launcher_tab(const std::string& address) {
 void GtkShell::start_preload() {
   if (!preload_.wanted || preload_.view != nullptr) return;
   if (!config_.blocked_hosts.empty() && filter_ == nullptr) return;
-  GtkWidget* view = take_spare();
+  GtkWidget* view = take_spare(SpareUse::Ready);
   if (view == nullptr) return;
   ChildWebviewSpec wanted = std::move(*preload_.wanted);
   preload_.wanted.reset();

@@ -14,11 +14,12 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
     return Error{"a webview with label `" + wanted.label + "` already exists"};
   }
   // The view that has been loading this very address since another program handed it over;
-  // else the spare view when there is one: its page process is already running.
+  // else the spare view when there is one: its page process is already running, or on its way.
   bool committed = false;
   GtkWidget* view = take_preload(wanted, committed);
   const bool preloaded = view != nullptr;
-  if (!preloaded) view = take_spare();
+  const bool spare_starting = !preloaded && spare_ != nullptr && !spare_ready_;
+  if (!preloaded) view = take_spare(SpareUse::EvenStarting);
   const bool fresh = view == nullptr;
   if (fresh) view = new_tab_view();
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view));
@@ -27,6 +28,7 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
   child.rect = wanted.rect;
   // A preloaded view is laid out already: it stays so, under cover, until the page shows it.
   child.covered = preloaded;
+  child.awaiting_blank = spare_starting;
   child.content = content;
   child.init_script = wanted.init_script;
   install_init_script(child);
@@ -45,6 +47,11 @@ Result<void> GtkShell::create_child(const std::string& parent, const ChildWebvie
     gtk_widget_queue_resize(overlay_);
     // The page learns what the view already shows.
     mark_state(wanted.label);
+  } else if (spare_starting) {
+    // The tab's address follows once the empty document is in: a load started now would cut
+    // that one short, in whatever state it has reached.
+    gtk_widget_hide(view);
+    connect(WEBKIT_WEB_VIEW(view), "load-changed", &GtkShell::on_blank_loaded, wanted.label);
   } else {
     gtk_widget_hide(view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), wanted.url.c_str());
@@ -202,9 +209,24 @@ gboolean GtkShell::on_tab_policy(WebKitWebView* view, WebKitPolicyDecision* deci
   return FALSE;
 }
 
+// A spare taken while it was starting: its empty document has loaded, the tab's own load begins.
+void GtkShell::on_blank_loaded(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* hook = static_cast<Hook*>(data);
+  GtkShell* self = hook->shell;
+  const std::string label = hook->label;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&GtkShell::on_blank_loaded), data);
+  Child* child = self->child_of(label);
+  if (child == nullptr || !child->awaiting_blank) return;
+  child->awaiting_blank = false;
+  webkit_web_view_load_uri(view, child->own_load.c_str());
+}
+
 void GtkShell::on_tab_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* hook = static_cast<Hook*>(data);
   GtkShell* self = hook->shell;
+  // The empty document a spare was starting with is no page of the tab's.
+  if (Child* child = self->child_of(hook->label); child != nullptr && child->awaiting_blank) return;
   const char* uri = webkit_web_view_get_uri(view);
   // The view's address is the new document's only from the commit on. Navigations that the
   // policy step could not check (scripts, redirects) are checked there; the engine's tracker
@@ -222,7 +244,7 @@ gboolean GtkShell::on_tab_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* ur
   GtkShell* self = hook->shell;
   Child* child = self->child_of(hook->label);
   // A load cut short by the end of the view's process was reported as that.
-  if (child == nullptr || child->process_ended) return TRUE;
+  if (child == nullptr || child->process_ended || child->awaiting_blank) return TRUE;
   const std::string failing = uri ? uri : "";
   // Stopped on purpose (a refused navigation, a stop, a download taking over): nothing to say.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
@@ -280,6 +302,8 @@ GtkWidget* GtkShell::on_tab_create(WebKitWebView*, WebKitNavigationAction* actio
 
 void GtkShell::on_tab_notify(WebKitWebView*, GParamSpec*, gpointer data) {
   auto* hook = static_cast<Hook*>(data);
+  Child* child = hook->shell->child_of(hook->label);
+  if (child != nullptr && child->awaiting_blank) return;
   hook->shell->mark_state(hook->label);
 }
 
