@@ -46,6 +46,11 @@ using Json = nlohmann::json;
 using tovren::shell::Shell;
 
 // The browser page stand-in: keeps every event it is sent, in order.
+// How long a wait for an event may last. The test and its web processes run at low priority
+// behind whatever else the machine is doing, where a page can take 15 s and more to load, so
+// waits end on the event itself and only one that never comes runs into this.
+constexpr auto kPatience = 90s;
+
 constexpr const char* kMainPage = R"HTML(<!doctype html><meta charset="utf-8"><title>main</title>
 <body style="margin:0;background:#00aa00"><script>
 window.seen = [];
@@ -105,7 +110,7 @@ struct Driver {
 
   // The latest event named `name` since the mark for which `pred` holds, waiting for it.
   std::optional<Json> wait_event(const std::string& name, const std::function<bool(const Json&)>& pred,
-                                 std::chrono::milliseconds limit = 15s) {
+                                 std::chrono::milliseconds limit = kPatience) {
     std::optional<Json> found;
     wait_until(
         [&] {
@@ -144,7 +149,7 @@ struct Driver {
 bool url_is(const Json& e, const std::string& url) { return e.value("url", "") == url; }
 
 void scenario(Driver& d) {
-  if (!wait_until([&] { return d.events().is_array(); }, 30s)) {
+  if (!wait_until([&] { return d.events().is_array(); }, kPatience)) {
     check(false, "the main page loads and listens");
     return;
   }
@@ -284,14 +289,14 @@ void scenario(Driver& d) {
   d.open_tab("tab-2", tls_url);
   auto tls = d.wait_event("tab_load_failed", [&](const Json& e) { return e.value("kind", "") == "tls"; });
   check(tls.has_value() && tls->value("tabId", "") == "tab-2", "a self-signed server gives a tls failure");
+  if (!tls) std::printf("     events: %s\n", d.events().dump().c_str());
   check(d.tab_eval("document.title") != "\"ran\"", "the untrusted page never ran");
 
   // 8. An unanswered permission request is denied.
   d.open_tab("tab-3", d.page("/geo"));
   auto asked = d.wait_event("permission_request", [&](const Json& e) { return e.value("kind", "") == "geolocation"; });
   check(asked.has_value() && asked->value("tabId", "") == "tab-3", "the geolocation request reaches the page");
-  auto settled = d.wait_event(
-      "permission_settled", [&](const Json& e) { return !e.value("allowed", true); }, 10s);
+  auto settled = d.wait_event("permission_settled", [&](const Json& e) { return !e.value("allowed", true); });
   check(settled.has_value(), "unanswered, it is settled as denied");
   check(wait_until([&] { return d.tab_eval("document.title").find("denied") != std::string::npos; }),
         "the page learns it was denied");
@@ -507,6 +512,12 @@ for (const name of ["tab_state", "open_request", "download"]) {
                            " -out " + cert + " >/dev/null 2>&1";
   if (std::system(make.c_str()) != 0) return 2;
   httplib::SSLServer tls_server(cert.c_str(), key.c_str());
+  // The server hangs up on a handshake not finished within its read time-out (5 s by default,
+  // counted from the connection). On a loaded machine the engine's network process can be slower
+  // than that, and the hang-up turns the certificate failure under test into a dropped
+  // connection (kind "network").
+  tls_server.set_read_timeout(60, 0);
+  tls_server.set_write_timeout(60, 0);
   tls_server.Get("/ran", html("<!doctype html><title>waiting</title><script>document.title='ran'</script>"));
   const int tls_port = tls_server.bind_to_any_port("127.0.0.1");
   std::thread tls_thread([&] { tls_server.listen_after_bind(); });
