@@ -419,8 +419,10 @@ void scenario(Driver& d) {
   // never hears of the empty document the spare starts with.
   {
     d.open_tab("tab-a", d.page("/start?a"));
+    const std::size_t since_a = d.since;
     std::this_thread::sleep_for(1100ms);  // the next spare is being made about now
     d.open_tab("tab-b", d.page("/start?b"));
+    d.since = since_a;  // tab-a's page may have loaded already
     for (const char* tab : {"tab-a", "tab-b"}) {
       const std::string url = d.page(std::string("/start?") + tab[4]);
       auto loaded = d.wait_event("tab_state", [&](const Json& e) {
