@@ -43,6 +43,17 @@ std::optional<Json> cloud_overview(std::string_view body) {
 
 bool success(const Result<HttpResponse>& r) { return r.ok() && !r->body_error && r->status >= 200 && r->status <= 299; }
 
+// Names under the top-level label "invalid" never resolve (RFC 6761, section 6.4): a cloud
+// origin there belongs to a build without a cloud service, and asking it would only send a
+// lookup that must fail to the network's resolver (or a request to a proxy).
+bool never_resolves(const std::string& origin) {
+  auto parsed = url::parse(origin);
+  if (!parsed) return false;
+  std::string_view host = parsed->hostname();
+  if (host.ends_with('.')) host.remove_suffix(1);
+  return host == "invalid" || host.ends_with(".invalid");
+}
+
 // The encyclopedia's host name, from its configured origin.
 std::string encyclopedia_host(const std::string& origin) {
   auto parsed = url::parse(origin);
@@ -113,6 +124,7 @@ void ai_overview(HttpClient& client, std::string_view query, Json results, std::
   if (trimmed.empty()) return done(nullptr);
   std::string origin = cloud_origin ? *cloud_origin : client.endpoints().origin("cloud");
   while (!origin.empty() && origin.back() == '/') origin.pop_back();
+  if (never_resolves(origin)) return summary_fallback(client, trimmed, std::move(done));
 
   HttpRequest request;
   request.method = "POST";

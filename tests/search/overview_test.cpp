@@ -196,5 +196,35 @@ TEST(AiOverview, OriginArgumentAndEmptyQuery) {
   EXPECT_EQ(s.overview("q", Json::array(), std::string("http://cloud.tovren.invalid"))["directAnswer"], "E");
 }
 
+// Through a proxy even a name that never resolves would be sent on: the proxy sees every
+// cloud request that is not skipped.
+TEST(AiOverview, CloudUnderInvalidIsNeverAsked) {
+  FixtureServer proxy;
+  proxy.serve("*", {.body = R"({"overview":"from the proxy"})"});
+  FixtureServer wiki;
+  wiki.serve("*", {.body = R"({"extract":"E"})"});
+  testing::clear_proxy_environment();
+  setenv("HTTP_PROXY", proxy.origin().c_str(), 1);
+  setenv("NO_PROXY", "127.0.0.1", 1);  // the encyclopedia fixture is reached directly
+  net::ServiceEndpoints endpoints;
+  endpoints.set("wikipedia", wiki.origin());
+  endpoints.set("wikipedia-rest", wiki.origin());
+  auto client = net::HttpClient::create({.endpoints = endpoints});
+  testing::clear_proxy_environment();
+  ASSERT_TRUE(client.ok()) << client.error();
+  auto overview = [&](const std::string& origin) {
+    return testing::await<Json>([&](auto done) { ai_overview(**client, "q", Json::array(), origin, done); });
+  };
+
+  for (const char* origin : {"http://cloud.tovren.invalid", "http://CLOUD.Example.INVALID.:8080/", "http://invalid"}) {
+    EXPECT_EQ(overview(origin)["directAnswer"], "E") << origin;
+    EXPECT_TRUE(proxy.requests().empty()) << origin;
+  }
+  // A name that may resolve is asked (through the proxy), and its answer is taken.
+  EXPECT_EQ(overview("http://cloud.invalid.example"), "from the proxy");
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests().at(0).target, "http://cloud.invalid.example/api/ai-overview");
+}
+
 }  // namespace
 }  // namespace tovren::search
