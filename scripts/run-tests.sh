@@ -36,7 +36,8 @@ suite "native suites (ctest)" ctest --test-dir "$build" --output-on-failure -j2 
 # ones that have run clean so far; the others join as they do (scripts/sanitize.sh address runs
 # all). The sanitized libraries are built once and shared by every suite named here.
 asan_suites=(text_tests url_tests shell_tests assets_tests volatile_arena_tests network_shield_tests
-  migration_tests extensions_tests net_tests tabs_tests os_integration_tests)
+  migration_tests extensions_tests net_tests tabs_tests os_integration_tests guard_tests
+  page_tools_tests)
 suite "native unit suites under ASan + UBSan" "$root/scripts/sanitize.sh" address "${asan_suites[@]}"
 suite "packaging (install tree, desktop entry, metainfo, man page)" "$root/tests/packaging/check.sh" "$build"
 suite "ui unit tests (vitest)" bash -c "cd '$root/ui' && npm test --silent"

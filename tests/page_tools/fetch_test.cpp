@@ -233,7 +233,11 @@ TEST_F(PageFetch, EndlessPageIsReadUpToItsFirstEightMegabytes) {
   tovren::testing::ResidentSetWatch memory;
   auto ghost = start_ghost(*http, server.origin() + "/endless").get();
   auto page = start_inspect(*http, server.origin() + "/endless").get();
-  EXPECT_LT(memory.peak_growth(), std::size_t{96} << 20);
+  // Under AddressSanitizer every freed buffer stays resident in its quarantine; the bound holds
+  // in the plain build.
+  if (tovren::testing::kResidentBoundsHold) {
+    EXPECT_LT(memory.peak_growth(), std::size_t{96} << 20);
+  }
 
   ASSERT_TRUE(ghost) << ghost.error();
   EXPECT_EQ(ghost->html.size(), kGhostHtmlLimit);
