@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import urllib.parse
 
 WINDOW_TITLE = "^Tovren Browser$"
 
@@ -195,6 +196,27 @@ class QuietHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)
+
+
+class LoggedPages(QuietHandler):
+    """Serves the pages of `pages` by path, and keeps the name=value pairs a page sends to /log
+    in `log`, in the order they arrive."""
+
+    pages = {}
+    log = []
+
+    def do_GET(self):
+        path, _, query = self.path.partition("?")
+        if path == "/log":
+            self.log.extend(urllib.parse.parse_qsl(query))
+            self.send_response(204)
+            self.end_headers()
+            return
+        body = self.pages.get(path)
+        if body is None:
+            self.send_error(404)
+            return
+        self.answer(body)
 
 
 def profile(prefix):

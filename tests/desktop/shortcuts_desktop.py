@@ -12,10 +12,9 @@ goes away and comes back on screen).
 """
 import sys
 import time
-import urllib.parse
 
 import desktop_session
-from desktop_session import Browser, Checks, QuietHandler, Shot, find_window, origin, serve, type_text, wait_for
+from desktop_session import Browser, Checks, LoggedPages, Shot, find_window, origin, serve, type_text, wait_for
 
 MAGENTA = (255, 0, 255)
 CYAN = (0, 255, 255)
@@ -41,20 +40,9 @@ log = []
 check = Checks()
 
 
-class Pages(QuietHandler):
-    def do_GET(self):
-        path, _, query = self.path.partition("?")
-        if path == "/log":
-            for name, value in urllib.parse.parse_qsl(query):
-                log.append((name, value))
-            self.send_response(204)
-            self.end_headers()
-            return
-        body = PAGES.get(path)
-        if body is None:
-            self.send_error(404)
-            return
-        self.answer(body)
+class Pages(LoggedPages):
+    pages = PAGES
+    log = log
 
 
 def key(*keys):

@@ -14,10 +14,9 @@ Ctrl+Shift+Tab must still reach the browser.
 """
 import sys
 import time
-import urllib.parse
 
 import desktop_session
-from desktop_session import Browser, Checks, QuietHandler, Shot, find_window, origin, serve, wait_for
+from desktop_session import Browser, Checks, LoggedPages, Shot, find_window, origin, serve, wait_for
 
 REPORTER = """<script>
 function tell(q) { fetch("/log?" + q).catch(function () {}); }
@@ -97,20 +96,9 @@ log = []
 check = Checks()
 
 
-class Pages(QuietHandler):
-    def do_GET(self):
-        path, _, query = self.path.partition("?")
-        if path == "/log":
-            for name, value in urllib.parse.parse_qsl(query):
-                log.append((name, value))
-            self.send_response(204)
-            self.end_headers()
-            return
-        body = ALL_PAGES.get(path)
-        if body is None:
-            self.send_error(404)
-            return
-        self.answer(body)
+class Pages(LoggedPages):
+    pages = ALL_PAGES
+    log = log
 
 
 def on_screen(win):
