@@ -82,11 +82,13 @@ def find_window(limit=20.0, step=0.3):
     return wait_for(lambda: sh("xdotool", "search", "--name", WINDOW_TITLE).split("\n")[0], limit, step)
 
 
-def main_window(check, limit=20.0):
+def main_window(check, limit=20.0, browser=None):
     """The main window once it has appeared and its page has drawn, each with its check; None
-    when it does not appear."""
+    when it does not appear (then what became of `browser` is printed)."""
     win = find_window(limit)
     check(bool(win), "the main window appears")
+    if not win and browser is not None:
+        print(f"     the browser: {browser.state()}")
     if win:
         check(bool(wait_for(lambda: Shot(win).colours() > 8, 30)), "the browser page renders")
         time.sleep(1.5)
@@ -259,11 +261,14 @@ class Browser:
             self.env.update(no_proxy=no_proxy, NO_PROXY=no_proxy)
         if own_bus:
             self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        # Unless the test reads it, standard error goes to a file in the profile, so that a
+        # browser that never shows its window can say why (see `state`).
+        self.log = open(os.path.join(self.home, "stderr.log"), "w+") if stderr is None else None
         self.proc = subprocess.Popen(
             [exe, *args],
             env=self.env,
             stdout=subprocess.DEVNULL if stdout is None else stdout,
-            stderr=subprocess.DEVNULL if stderr is None else stderr,
+            stderr=self.log if stderr is None else stderr,
             text=True,
         )
 
@@ -276,8 +281,23 @@ class Browser:
     def close(self):
         """Ends the browser and removes its profile; its standard error when captured."""
         err = self.stop()
+        if self.log:
+            self.log.close()
         shutil.rmtree(self.home, ignore_errors=True)
         return err
+
+    def state(self):
+        """For a failure message: whether the browser still runs or how it ended, and the last
+        lines it wrote to standard error."""
+        code = self.proc.poll()
+        text = "still running" if code is None else f"ended with status {code}"
+        if self.log:
+            self.log.flush()
+            with open(self.log.name, errors="replace") as f:
+                tail = f.read()[-1500:].strip()
+            if tail:
+                text += "; its last words:\n" + tail
+        return text
 
     def running(self):
         return self.proc.poll() is None

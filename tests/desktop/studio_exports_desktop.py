@@ -60,7 +60,7 @@ def main():
     check = Checks()
     with Browser(exe, prefix="tovren-studio-") as browser:
         downloads = os.path.join(browser.home, "Downloads")
-        win = main_window(check)
+        win = main_window(check, browser=browser)
         if not win:
             return check.exit_status("studio_exports_desktop")
         key("ctrl+shift+s", pause=0.5)

@@ -77,7 +77,7 @@ def main():
     base = origin(server, "localhost")
     browser = Browser(exe, prefix="tovren-browser-e2e-")
     try:
-        win = main_window(check)
+        win = main_window(check, browser=browser)
         if not win:
             return 1
 

@@ -103,7 +103,7 @@ def main():
     browser = Browser(exe, prefix="tovren-dialogs-e2e-")
     folder = write_extension(browser.home)
     try:
-        win = main_window(check)
+        win = main_window(check, browser=browser)
         if not win:
             return 1
         click(win, 690, 300)

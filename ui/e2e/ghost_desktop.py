@@ -76,6 +76,7 @@ def main():
         win = find_window(60, 0.2)
         check(bool(win), "the browser window appears")
         if not win:
+            print(f"     the browser: {browser.state()}")
             return 1
         # Give the browser page time to start, then type the address into the address field.
         time.sleep(8)

@@ -71,7 +71,7 @@ def main():
         args += ["--service", f"{name}={services}"]
     try:
         with Browser(exe, args, prefix="tovren-search-e2e-") as browser:
-            win = main_window(check, 30)
+            win = main_window(check, 30, browser)
             if not win:
                 return 1
 
