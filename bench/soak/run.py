@@ -2,7 +2,7 @@
 """Long-session soak of the real browser: hundreds of tabs opened, navigated and closed.
 
   bench/soak/run.py [BUILD_DIR] [--cycles 500] [--every 25] [--settle SECONDS] [--json FILE]
-                    [--display :NN] [--no-build]
+                    [--display :NN] [--no-build] [--bare]
 
 Runs build/bin/tovren-browser under its own Xvfb and drives it through the browser page with
 the keyboard, the way a person would: a new tab (Alt+T), an address typed into the address
@@ -25,6 +25,11 @@ the engine to collect garbage or release memory. At the end: PSS after the last 
 the figure after the first 10 (goal: within 5 %), the same for anonymous memory, per part with
 the trend over all readings from cycle 10 on (least squares, MiB per 100 cycles), web
 processes left beyond the start's (goal: none) and descriptor growth (goal: none).
+
+With --bare the same keys drive build/bin/soak_bare instead (bare.cpp): a bare WebKitGTK window
+whose page has only an address field, with tab views laid over it. What it keeps is what the
+engine and the toolkit keep for the same tabs; run it beside the browser (another --display)
+for a baseline taken under the same load.
 """
 import argparse
 import http.server
@@ -244,10 +249,10 @@ class Desktop:
             time.sleep(0.5)
         return False
 
-    def window(self, limit=120):
+    def window(self, title, limit=120):
         deadline = time.time() + limit
         while time.time() < deadline:
-            win = self.xdo("search", "--name", "^Tovren Browser$").split()
+            win = self.xdo("search", "--name", title).split()
             if win:
                 return win[0]
             time.sleep(0.3)
@@ -296,11 +301,12 @@ def main():
                     help="stop after the first cycle past this time, with a last reading there")
     ap.add_argument("--display", default="")
     ap.add_argument("--no-build", action="store_true")
+    ap.add_argument("--bare", action="store_true", help="drive the bare WebKitGTK baseline instead")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
+    target, title = ("soak_bare", "^soak bare$") if args.bare else ("tovren-browser", "^Tovren Browser$")
     if not args.no_build:
-        subprocess.run(["cmake", "--build", build, "--target", "tovren-browser"], check=True,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", build, "--target", target], check=True, stdout=subprocess.DEVNULL)
     every = set(range(args.every, args.cycles, args.every)) if args.every > 0 else set()
     checkpoints = sorted({c for c in CHECKPOINTS if c < args.cycles} | every | {args.cycles})
 
@@ -318,27 +324,32 @@ def main():
     os.makedirs(f"{home}/run", mode=0o700)
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     desk = Desktop(env)
-    browser = subprocess.Popen([os.path.join(build, "bin/tovren-browser")], env=env,
+    browser = subprocess.Popen([os.path.join(build, "bin", target)], env=env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     failures = 0
     figures = {}
     try:
-        win = desk.window()
+        win = desk.window(title)
         if not win:
             print("the browser window did not appear", file=sys.stderr)
             return 1
-        if not desk.rendered(win):
-            print("the browser page did not draw", file=sys.stderr)
-            return 1
-        time.sleep(2)
-        # Keys go to the window under the pointer (no window manager): keep the pointer on the
-        # browser page's toolbar, away from the tab views, and switch ghost mode off once.
-        desk.xdo("mousemove", "--window", win, "690", "300", "click", "1")
-        time.sleep(0.3)
-        desk.key("ctrl+k", pause=0.5)
-        desk.type("Toggle Ghost Air-Gap Default")
-        desk.key("Return", pause=0.8)
-        desk.xdo("mousemove", "--window", win, "1200", "20")
+        if args.bare:
+            # A white page with one field: nothing to tell it drew by, so a fixed wait.
+            time.sleep(3)
+            desk.xdo("mousemove", "--window", win, "690", "20", "click", "1")
+        else:
+            if not desk.rendered(win):
+                print("the browser page did not draw", file=sys.stderr)
+                return 1
+            time.sleep(2)
+            # Keys go to the window under the pointer (no window manager): keep the pointer on
+            # the browser page's toolbar, away from the tab views, and switch ghost mode off once.
+            desk.xdo("mousemove", "--window", win, "690", "300", "click", "1")
+            time.sleep(0.3)
+            desk.key("ctrl+k", pause=0.5)
+            desk.type("Toggle Ghost Air-Gap Default")
+            desk.key("Return", pause=0.8)
+            desk.xdo("mousemove", "--window", win, "1200", "20")
 
         # Tabs must open as web views: stop at once when the first page never loads.
         desk.key("alt+t")
