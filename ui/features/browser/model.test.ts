@@ -148,10 +148,22 @@ describe("tab operations", () => {
     expect(hibernationScan(s, 600_001).hibernated).toEqual(["tab-0"]);
   });
 
-  it("two opens in the same millisecond make two tabs", () => {
-    let s = openInNewTab(start(), "https://a.example/", "a", 7);
-    s = openInNewTab(s, "https://b.example/", "b", 7);
-    expect(new Set(s.tabs.map((t) => t.id)).size).toBe(3);
+  it("tabs made in the same millisecond get ids of their own", () => {
+    const link = (s: TabsState) => openInNewTab(s, "https://a.example/", "a", 7);
+    const makers: [string, (s: TabsState) => TabsState][] = [
+      ["a link opened twice", (s) => link(link(s))],
+      ["two new tabs", (s) => newTab(newTab(s, 7), 7)],
+      ["a link, then a new tab", (s) => newTab(link(s), 7)],
+      // The fresh tab left in a workspace whose last tab closes.
+      [
+        "a new tab, and a workspace emptied",
+        (s) => closeTab(switchWorkspace(newTab(s, 7), "work", 7), "tab-work-7", 7).state,
+      ],
+    ];
+    for (const [what, make] of makers) {
+      const s = make(start());
+      expect(new Set(s.tabs.map((t) => t.id)).size, what).toBe(s.tabs.length);
+    }
   });
 });
 

@@ -164,16 +164,25 @@ export function activateTab(state: TabsState, id: string, now: number): TabsStat
   return { ...next, activeTabId: id, activeWorkspace: workspaceOf(tab) };
 }
 
+/** `base`, or `base-1`, `base-2`... when an open tab has it: two tabs made in one millisecond
+ * still get two ids. */
+function freeTabId(state: TabsState, base: string): string {
+  let id = base;
+  for (let i = 1; state.tabs.some((t) => t.id === id); i++) id = `${base}-${i}`;
+  return id;
+}
+
 function appendAndActivate(state: TabsState, tab: BrowserTab, now: number): TabsState {
   return activateTab({ ...state, tabs: [...state.tabs, tab] }, tab.id, now);
 }
 
 export function newTab(state: TabsState, now: number): TabsState {
   const ws = state.activeWorkspace;
+  const id = freeTabId(state, "tab-" + now);
   const tab =
     ws === "finance"
-      ? ownViewTab("tab-" + now, "analytics", now, ws)
-      : ownViewTab("tab-" + now, "search", now, ws, "New Tab");
+      ? ownViewTab(id, "analytics", now, ws)
+      : ownViewTab(id, "search", now, ws, "New Tab");
   return appendAndActivate(state, tab, now);
 }
 
@@ -191,7 +200,7 @@ export function closeTab(state: TabsState, id: string, now: number): CloseResult
   const rest = state.tabs.filter((t) => t.id !== id);
   const sameWorkspace = rest.filter((t) => workspaceOf(t) === ws);
   if (sameWorkspace.length === 0) {
-    const fresh = freshTab("tab-" + now, ws, now, SEARCH_TITLE);
+    const fresh = freshTab(freeTabId(state, "tab-" + now), ws, now, SEARCH_TITLE);
     const next = { ...state, tabs: [...rest, fresh], closedTabs };
     return { state: activateTab(next, fresh.id, now), closed: tab };
   }
@@ -221,7 +230,7 @@ export function switchWorkspace(state: TabsState, ws: WorkspaceId, now: number):
   const order = visibleTabs(target);
   const last = order[order.length - 1];
   if (last) return activateTab(target, last.id, now);
-  const id = "tab-" + ws + "-" + now;
+  const id = freeTabId(target, "tab-" + ws + "-" + now);
   return appendAndActivate(target, freshTab(id, ws, now, capitalise(ws) + " Workspace"), now);
 }
 
@@ -263,9 +272,7 @@ export function openInNewTab(
   now: number,
   background = false,
 ): TabsState {
-  let id = "tab-" + now;
-  // Two opens in one millisecond still get two tabs.
-  for (let i = 1; state.tabs.some((t) => t.id === id); i++) id = `tab-${now}-${i}`;
+  const id = freeTabId(state, "tab-" + now);
   const tab = { ...webviewTab(id, url, title, now), workspaceId: state.activeWorkspace };
   if (background) return { ...state, tabs: [...state.tabs, tab] };
   return appendAndActivate(state, tab, now);
