@@ -20,6 +20,12 @@
 //           frame callback runs once its style, layout, paint and commit are done).
 // The key is released only after the search is measured, so that the release does not queue
 // ahead of the frame.
+//
+// The floor: in the same page, after the searches, Enter in a small field of the measure's own
+// (outside the page's React tree) adds one line of text and nothing else, timed the same way.
+// It is what headless Chromium needs for any frame after a key press (the wait for the next
+// frame slot, drawing and presenting); a search's figure is also printed as its excess over the
+// floor and as a ratio to it.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -71,14 +77,14 @@ function armTimer(query) {
   window.__measure = new Promise((done) => {
     let start = 0;
     let frame = 0;
-    let painted = 0;
+    let painted = null;
     const name = "first-result " + query;
     const finish = () => {
-      if (frame && painted) done({ painted: painted - start, frame: frame - start });
+      if (frame && painted !== null) done({ painted: painted - start, frame: frame - start });
     };
     // A frame that never reports (no Element Timing) still ends the search, after a second.
     const noPaint = () => {
-      if (!painted) {
+      if (painted === null) {
         painted = NaN;
         finish();
       }
@@ -122,12 +128,74 @@ function armTimer(query) {
   });
 }
 
+// In the page: the floor's field and the box its line goes into, fixed in a corner over the page.
+function addFloorField() {
+  const box = document.createElement("div");
+  box.id = "measure-floor";
+  box.style.cssText =
+    "position:fixed;left:0;bottom:0;z-index:2147483647;background:#fff;color:#000;font:12px sans-serif";
+  const field = document.createElement("input");
+  field.id = "measure-floor-field";
+  const line = document.createElement("div");
+  line.id = "measure-floor-line";
+  box.append(field, line);
+  document.body.append(box);
+}
+
+// In the page: arms the marks of one floor key press (`n` names its line).
+function armFloor(n) {
+  window.__measure = new Promise((done) => {
+    let start = 0;
+    let frame = 0;
+    let painted = null;
+    const name = "floor " + n;
+    const finish = () => {
+      if (frame && painted !== null) done({ painted: painted - start, frame: frame - start });
+    };
+    const paints = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) {
+        if (e.identifier !== name) continue;
+        paints.disconnect();
+        painted = e.renderTime || e.loadTime;
+        finish();
+      }
+    });
+    paints.observe({ type: "element" });
+    const field = document.getElementById("measure-floor-field");
+    const onKey = (e) => {
+      if (e.key !== "Enter") return;
+      field.removeEventListener("keydown", onKey);
+      start = e.timeStamp;
+      // A block of its own: Element Timing names text after the block that holds it.
+      const text = document.createElement("div");
+      text.setAttribute("elementtiming", name);
+      text.textContent = name;
+      document.getElementById("measure-floor-line").replaceChildren(text);
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          frame = performance.now();
+          finish();
+          setTimeout(() => {
+            if (painted === null) {
+              painted = NaN;
+              finish();
+            }
+          }, 1000);
+        };
+        channel.port2.postMessage(0);
+      });
+    };
+    field.addEventListener("keydown", onKey);
+  });
+}
+
 const browser = await chromium.launch({
   executablePath: "/usr/bin/chromium",
   args: [...CHROMIUM_ARGS, "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
 });
 const servers = [];
-const figures = sites.map(() => ({ fresh: [], cached: [], rounds: [] }));
+const figures = sites.map(() => ({ fresh: [], cached: [], floor: [], rounds: [] }));
 try {
   for (const site of sites) servers.push(await startStaticServer(site));
   console.log(`load average at start: ${loadavg()}`);
@@ -160,13 +228,25 @@ try {
       for (const q of queries) fresh.push(await once(q));
       const cached = [];
       for (const q of queries) cached.push(await once(q));
+      await page.evaluate(addFloorField);
+      const field = page.locator("#measure-floor-field");
+      await field.focus();
+      const floor = [];
+      for (let i = 1; i <= RUNS; i++) {
+        await page.evaluate(armFloor, i);
+        await page.keyboard.down("Enter");
+        floor.push(await page.evaluate(() => window.__measure));
+        await page.keyboard.up("Enter");
+        await page.waitForTimeout(250);
+      }
       const load = loadavg();
       await context.close();
 
       const f = figures[s];
       f.fresh.push(...fresh);
       f.cached.push(...cached);
-      f.rounds.push({ load, fresh, cached });
+      f.floor.push(...floor);
+      f.rounds.push({ load, fresh, cached, floor });
     }
   }
 
@@ -174,19 +254,30 @@ try {
   const row = (xs) =>
     `painted ${ms(median(xs.map((x) => x.painted)))} ms (min ${ms(Math.min(...xs.map((x) => x.painted)))}, ` +
     `max ${ms(Math.max(...xs.map((x) => x.painted)))}), frame done ${ms(median(xs.map((x) => x.frame)))} ms`;
+  // A figure against the floor of the same searches' page: excess in ms and ratio, on screen.
+  const overFloor = (xs, floor) => {
+    const a = median(xs.map((x) => x.painted));
+    const b = median(floor.map((x) => x.painted));
+    return `; over the floor +${ms(a - b)} ms, ×${Number.isFinite(a / b) ? (a / b).toFixed(2) : "n/a"}`;
+  };
   for (let s = 0; s < sites.length; s++) {
     const f = figures[s];
     console.log(`\n${sites.length > 1 ? `[${s + 1}] ${sites[s]}` : basename(sites[s])}`);
     if (rounds > 1) {
       f.rounds.forEach((r, i) => {
+        const indent = " ".repeat(`round ${i + 1} (load ${r.load}): `.length - 2);
         console.log(`  round ${i + 1} (load ${r.load}): fresh ${row(r.fresh)}`);
-        console.log(
-          `  ${" ".repeat(`round ${i + 1} (load ${r.load}): `.length - 2)}cached ${row(r.cached)}`,
-        );
+        console.log(`  ${indent}cached ${row(r.cached)}${overFloor(r.cached, r.floor)}`);
+        console.log(`  ${indent}floor ${row(r.floor)}`);
       });
     }
-    console.log(`  Enter → first result, ${f.fresh.length} searches: ${row(f.fresh)}`);
-    console.log(`  Cached repeat, ${f.cached.length} searches: ${row(f.cached)}`);
+    console.log(
+      `  Enter → first result, ${f.fresh.length} searches: ${row(f.fresh)}${overFloor(f.fresh, f.floor)}`,
+    );
+    console.log(
+      `  Cached repeat, ${f.cached.length} searches: ${row(f.cached)}${overFloor(f.cached, f.floor)}`,
+    );
+    console.log(`  Floor (one line of text), ${f.floor.length} key presses: ${row(f.floor)}`);
     console.log("  " + formatSiteSize(siteSize(sites[s])).split("\n")[0]);
   }
   console.log(`\nload average at end: ${loadavg()}`);
