@@ -32,13 +32,10 @@ suite "C++ formatting (clang-format)" "$root/scripts/check-format.sh"
 suite "ui lint (eslint, prettier)" bash -c "cd '$root/ui' && npm run --silent lint"
 suite "bridge names match the native command table" node "$root/scripts/check-bridge-names.mjs" "$build/bin/tovren-invoke"
 suite "native suites (ctest)" ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
-# Unit suites again, built with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/): the
-# ones that have run clean so far; the others join as they do (scripts/sanitize.sh address runs
-# all). The sanitized libraries are built once and shared by every suite named here.
-asan_suites=(text_tests url_tests shell_tests assets_tests volatile_arena_tests network_shield_tests
-  migration_tests extensions_tests net_tests tabs_tests os_integration_tests guard_tests
-  page_tools_tests)
-suite "native unit suites under ASan + UBSan" "$root/scripts/sanitize.sh" address "${asan_suites[@]}"
+# Unit suites again, built with AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/):
+# every native unit suite, the desktop ones aside (they need a display; see scripts/sanitize.sh).
+# The sanitized libraries are built once and shared by all of them.
+suite "native unit suites under ASan + UBSan" "$root/scripts/sanitize.sh" address
 suite "packaging (install tree, desktop entry, metainfo, man page)" "$root/tests/packaging/check.sh" "$build"
 suite "ui unit tests (vitest)" bash -c "cd '$root/ui' && npm test --silent"
 if (cd "$root/ui" && npm run 2>/dev/null | grep -q "^  e2e$"); then

@@ -131,7 +131,11 @@ TEST(AiOverview, RefusesDeepAndEndlessAnswers) {
     s.cloud.serve("/api/ai-overview", c.cloud);
     testing::ResidentSetWatch memory;
     Json o = s.overview("q");
-    EXPECT_LT(memory.peak_growth(), std::size_t{64} << 20) << c.why;
+    // Under AddressSanitizer every freed buffer stays resident in its quarantine; the bound
+    // holds in the plain build.
+    if (testing::kResidentBoundsHold) {
+      EXPECT_LT(memory.peak_growth(), std::size_t{64} << 20) << c.why;
+    }
     EXPECT_EQ(o.dump(),
               "{\"aiModelUsed\":\"Tovren Native "
               "Synthesis\",\"confidenceScore\":96,\"directAnswer\":\"E\",\"engineBadges\":[\"Tovren "

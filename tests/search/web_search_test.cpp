@@ -210,7 +210,11 @@ TEST(WebSearch, AFailingSourceContributesNothing) {
   s.server.serve("/", {.body = R"({"Abstract":")", .endless_body = true});
   testing::ResidentSetWatch memory;
   EXPECT_THAT(ids(s.search("q")), ElementsAre("wiki_0"));
-  EXPECT_LT(memory.peak_growth(), std::size_t{64} << 20);
+  // Under AddressSanitizer every freed buffer stays resident in its quarantine; the bound holds
+  // in the plain build.
+  if (testing::kResidentBoundsHold) {
+    EXPECT_LT(memory.peak_growth(), std::size_t{64} << 20);
+  }
 }
 
 }  // namespace
