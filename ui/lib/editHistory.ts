@@ -6,11 +6,12 @@
 // page is one document for the whole session, so an address typed for every tab would keep
 // growing both. The engine drops the whole history when a frame of the page closes its
 // document; a detached empty frame is the one way a page has to ask for that.
+import { whenIdle } from "./schedule";
 
 /**
- * Drops the page's undo history (what Ctrl+Z in a text field could take back). Cheap: one
- * empty frame is attached and removed at once. Call it when the edits are done with, such as
- * an address submitted from the address field.
+ * Drops the page's undo history (what Ctrl+Z in a text field could take back) now: one empty
+ * frame is attached and removed at once. Not cheap (see forgetEditHistorySoon, which a
+ * submission calls instead).
  */
 export function forgetEditHistory(doc: Document | undefined = globalThis.document): void {
   const parent = doc?.body ?? doc?.documentElement;
@@ -25,4 +26,28 @@ export function forgetEditHistory(doc: Document | undefined = globalThis.documen
   } catch {
     // no document to edit in
   }
+}
+
+// Attaching even an empty frame is not cheap: a document is made and closed (8-15 ms of the main
+// thread in traces of headless Chromium). A submission asks for the drop after the frames that
+// show what it changed instead of paying for it before them.
+const FORGET_EARLIEST_MS = 250;
+const FORGET_LATEST_MS = 1000;
+let forgetting = false;
+
+/**
+ * Drops the page's undo history a moment later, once the page is idle after the frames that
+ * show the submission (at most about a second later). Calls before it runs make one drop.
+ */
+export function forgetEditHistorySoon(doc: Document | undefined = globalThis.document): void {
+  if (forgetting) return;
+  forgetting = true;
+  setTimeout(
+    () =>
+      whenIdle(() => {
+        forgetting = false;
+        forgetEditHistory(doc);
+      }, FORGET_LATEST_MS),
+    FORGET_EARLIEST_MS,
+  );
 }

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // What the browser page keeps per tab and per typed address, over a long session.
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { browser, getBrowserState } from "./store";
 import { CLOSED_STACK_DEPTH } from "./model";
 
@@ -22,8 +22,9 @@ function standInShell(): Call[] {
   return calls;
 }
 
-// Frames attached to and removed from the document while `f` runs.
-async function framesDuring(f: () => void): Promise<{ added: number; removed: number }> {
+// Frames attached to and removed from the document while `f` runs (`during`) and in the
+// `settleMs` after it (`after`, on the fake clock).
+async function framesAround(f: () => void, settleMs: number) {
   const seen = { added: 0, removed: 0 };
   const observer = new MutationObserver((records) => {
     for (const r of records) {
@@ -34,13 +35,25 @@ async function framesDuring(f: () => void): Promise<{ added: number; removed: nu
   observer.observe(document.documentElement, { childList: true, subtree: true });
   f();
   await Promise.resolve();
+  const during = { ...seen };
+  await vi.advanceTimersByTimeAsync(settleMs);
+  await Promise.resolve();
   observer.disconnect();
-  return seen;
+  return {
+    during,
+    after: { added: seen.added - during.added, removed: seen.removed - during.removed },
+  };
 }
+
+// Longer than a submission's drop of the undo history may wait (about a second).
+const DROP_SETTLE_MS = 1500;
 
 let calls: Call[];
 
 beforeEach(() => {
+  vi.useFakeTimers({
+    toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"],
+  });
   // Empty frames come and go as in a browser, without a load error logged for each.
   const settings = (window as { happyDOM?: { settings: Record<string, unknown> } }).happyDOM
     ?.settings;
@@ -51,7 +64,10 @@ beforeEach(() => {
   if (getBrowserState().ghostDefault) browser.toggleGhostDefault();
 });
 
-afterEach(() => {
+afterEach(async () => {
+  // What a test left waiting (a drop of the undo history) runs before the next test.
+  await vi.advanceTimersByTimeAsync(DROP_SETTLE_MS);
+  vi.useRealTimers();
   delete (window as { __TOVREN__?: unknown }).__TOVREN__;
 });
 
@@ -89,22 +105,27 @@ describe("a long session of tabs", () => {
     expect(calls.filter(([c]) => c === "close_tab_webview")).toHaveLength(40);
   });
 
-  it("lets the engine drop its undo history for every address and search submitted", async () => {
+  it("lets the engine drop its undo history for every address and search, after the key press", async () => {
     const cases: [string, () => void][] = [
       ["an address", () => browser.submitAddress("https://example.org/")],
       ["a search from the address field", () => browser.submitAddress("harbour news")],
       ["a search from the search box", () => browser.executeSearch("tide tables")],
+      // Submissions before the drop has run make one drop.
+      [
+        "three searches in a row",
+        () => ["one", "two", "three"].forEach((q) => browser.executeSearch(q)),
+      ],
     ];
     for (const [what, submit] of cases) {
-      const frames = await framesDuring(submit);
-      expect(frames, what).toEqual({ added: 1, removed: 1 });
+      const frames = await framesAround(submit, DROP_SETTLE_MS);
+      // Attaching a frame costs the key press several milliseconds before the change is drawn.
+      expect(frames.during, what).toEqual({ added: 0, removed: 0 });
+      expect(frames.after, what).toEqual({ added: 1, removed: 1 });
     }
     expect(document.querySelectorAll("iframe")).toHaveLength(0);
     // Nothing submitted, nothing dropped.
-    expect(await framesDuring(() => browser.submitAddress("   "))).toEqual({
-      added: 0,
-      removed: 0,
-    });
+    const none = await framesAround(() => browser.submitAddress("   "), DROP_SETTLE_MS);
+    expect(none.after).toEqual({ added: 0, removed: 0 });
   });
 
   it("keeps a sleeping tab's zoom and gives it to the view made on waking", () => {

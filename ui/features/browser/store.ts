@@ -28,7 +28,7 @@ import {
   type TabStateEvent,
 } from "../../bridge";
 import { cleanTrackingUrl, normalizeAddress } from "../../lib/address";
-import { forgetEditHistory } from "../../lib/editHistory";
+import { forgetEditHistorySoon } from "../../lib/editHistory";
 import { assessPhishing } from "../../lib/phishing";
 import { whenIdle } from "../../lib/schedule";
 import {
@@ -433,7 +433,7 @@ export const browser = {
     if (d.kind === "none") return;
     // What was typed is done with: the engine would otherwise keep its undo steps for the
     // page's whole life, one set per address typed.
-    if (d.kind !== "search") forgetEditHistory();
+    if (d.kind !== "search") forgetEditHistorySoon();
     if (d.kind === "duress") {
       void browser.runDuress();
       return;
@@ -454,7 +454,7 @@ export const browser = {
   executeSearch(query: string): void {
     const q = query.trim();
     if (!q) return;
-    forgetEditHistory();
+    forgetEditHistorySoon();
     const tab = updateActive((t) => tabSearching(t, q));
     set((s) => ({ address: q, searchRun: s.searchRun + 1 }));
     windowAddressFor(tab);
