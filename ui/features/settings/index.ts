@@ -22,5 +22,5 @@ export {
   type ToolServer,
   type ToolSpec,
 } from "./mcp";
-export { readStored, writeStored, downloadText } from "./storage";
+export { readStored, writeStored } from "./storage";
 export { exportSkill } from "./HermesTab";

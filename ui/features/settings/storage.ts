@@ -15,18 +15,3 @@ export function writeStored(key: string, value: unknown): void {
     // Ignored: the list stays in page memory.
   }
 }
-
-/**
- * Starts a download of a text file built in the page. A data: address, not a blob: one: the
- * desktop engine drops the download name of a blob: address made by the browser's own pages and
- * saves nothing.
- */
-export function downloadText(fileName: string, text: string, type: string): void {
-  const a = document.createElement("a");
-  a.href = "data:" + type.replace(/;+$/, "") + "," + encodeURIComponent(text);
-  a.download = fileName;
-  a.rel = "noopener";
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-}
