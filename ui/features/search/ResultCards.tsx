@@ -11,7 +11,7 @@ import { displayAddress, engineChipLabel, engineTint } from "./modes";
 import type { ShownResult } from "./normalize";
 import { searchServices } from "./services";
 import { useSearch } from "./SearchProvider";
-import { usePaintedSince, useQueryData } from "./useQueryData";
+import { createAnswerCache, usePaintedSince, useQueryData } from "./useQueryData";
 
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
 const texts = (v: unknown): string[] =>
@@ -182,9 +182,22 @@ function stopSpeech() {
   }
 }
 
+// The overview of each query searched on this page: a search repeated (its results come from
+// the page's cache too) draws its overview at once.
+const overviews = createAnswerCache<AiOverview | null>();
+// The profile of each query searched, for the dossier, the related entities and the
+// perspectives. Only a profile found: without one these views look as they do while loading,
+// and a lookup that failed is asked again.
+const profiles = createAnswerCache<EntityProfile | null>((p) => p !== null);
+
 export function AiOverviewCard({ query, results }: { query: string; results: ShownResult[] }) {
   const host = useSearchHost();
-  const { data, loading, forQuery } = useQueryData(query, (q) => fetchAiOverview(q, results));
+  const { data, loading, forQuery } = useQueryData(
+    query,
+    (q) => fetchAiOverview(q, results),
+    true,
+    overviews,
+  );
   // The placeholder pulses from the frame after the one that first shows it.
   const pulse = usePaintedSince(query);
   const [speaking, setSpeaking] = useState(false);
@@ -332,7 +345,12 @@ export function AiOverviewCard({ query, results }: { query: string; results: Sho
 
 export function EntityDossier({ query, type }: { query: string; type: string }) {
   const { getEntityProfile } = useSearch();
-  const { data } = useQueryData<EntityProfile | null>(query, (q) => getEntityProfile(q, type));
+  const { data } = useQueryData<EntityProfile | null>(
+    query,
+    (q) => getEntityProfile(q, type),
+    true,
+    profiles,
+  );
   if (!data) return null;
   return (
     <Card testId="entity-dossier">
@@ -398,7 +416,12 @@ export function RelatedAndStatistics({
 }) {
   const host = useSearchHost();
   const { getEntityProfile } = useSearch();
-  const { data } = useQueryData<EntityProfile | null>(query, (q) => getEntityProfile(q, type));
+  const { data } = useQueryData<EntityProfile | null>(
+    query,
+    (q) => getEntityProfile(q, type),
+    true,
+    profiles,
+  );
   const engines = new Set(results.map((r) => r.engine)).size;
   const average =
     results.length > 0
@@ -459,7 +482,12 @@ export function Perspectives({
   emotion: string;
 }) {
   const { getEntityProfile } = useSearch();
-  const { data } = useQueryData<EntityProfile | null>(query, (q) => getEntityProfile(q, type));
+  const { data } = useQueryData<EntityProfile | null>(
+    query,
+    (q) => getEntityProfile(q, type),
+    true,
+    profiles,
+  );
   if (!data) return null;
   return (
     <Card>

@@ -17,6 +17,7 @@ import { searchServices } from "./services";
 import { createSearchStore, type SearchOptions, type SearchState, type SearchStore } from "./store";
 import { buildSummary } from "./summary";
 import { afterPaint, whenIdle } from "../../lib/schedule";
+import { forgetAnswers } from "./useQueryData";
 
 /** The history reaches storage at the latest this long after a search. */
 const HISTORY_WRITE_LATEST_MS = 1000;
@@ -79,6 +80,7 @@ const liveStores = new Set<SearchStore>();
 /** After the emergency wipe or the duress flow: every mounted search store forgets its session. */
 export function forgetSearchSession(): void {
   for (const store of liveStores) store.afterWipe();
+  forgetAnswers();
 }
 
 export function SearchProvider({

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { act, render } from "../../components/test/render";
 import { dictionaryApplies, displayAddress, engineChipLabel, engineTint } from "./modes";
 import { voiceErrorMessage } from "./SearchBar";
-import { useQueryData } from "./useQueryData";
+import { createAnswerCache, forgetAnswers, useQueryData } from "./useQueryData";
 
 describe("result list helpers", () => {
   it.each([
@@ -74,6 +74,78 @@ describe("query-scoped data", () => {
     await act(async () => pending.get("first")?.("answer to first"));
     expect(view.container.textContent).toBe("answer to second");
     expect(seen).not.toContain("answer to first");
+    view.unmount();
+  });
+
+  it("draws a kept answer for a query searched again at once, without asking again", async () => {
+    const cache = createAnswerCache<string | null>();
+    const asked: string[] = [];
+    const pending = new Map<string, (v: string | null) => void>();
+    const fetcher = (q: string) => {
+      asked.push(q);
+      return new Promise<string | null>((r) => pending.set(q, r));
+    };
+    // Each render's state, in order: what a frame could show.
+    const seen: string[] = [];
+    function Probe({ query }: { query: string }) {
+      const { data, loading } = useQueryData(query, fetcher, true, cache);
+      seen.push(loading ? "loading" : String(data));
+      return <p>{loading ? "loading" : String(data)}</p>;
+    }
+    const answer = async (q: string, v: string | null) => {
+      await vi.waitFor(() => expect(pending.has(q)).toBe(true));
+      await act(async () => pending.get(q)?.(v));
+      pending.delete(q);
+    };
+    const view = render(<Probe query="first" />);
+    await answer("first", "answer to first");
+    view.rerender(<Probe query="second" />);
+    // An empty answer is an answer too.
+    await answer("second", null);
+    seen.length = 0;
+    view.rerender(<Probe query="first" />);
+    view.rerender(<Probe query="second" />);
+    expect(seen).toEqual(["answer to first", "null"]);
+    // Nothing is asked again, even once painted.
+    await act(async () => new Promise((r) => setTimeout(r, 150)));
+    expect(asked).toEqual(["first", "second"]);
+
+    // After a session wipe the query is asked again, and an answer to a question asked before
+    // the wipe is not kept.
+    view.rerender(<Probe query="third" />);
+    await vi.waitFor(() => expect(pending.has("third")).toBe(true));
+    forgetAnswers();
+    await act(async () => pending.get("third")?.("answer to third"));
+    seen.length = 0;
+    view.rerender(<Probe query="first" />);
+    expect(seen[0]).toBe("loading");
+    await answer("first", "first again");
+    view.rerender(<Probe query="third" />);
+    expect(seen.at(-1)).toBe("loading");
+    await vi.waitFor(() => expect(asked).toEqual(["first", "second", "third", "first", "third"]));
+    view.unmount();
+  });
+
+  it("asks again for an answer its cache does not keep", async () => {
+    const cache = createAnswerCache<string | null>((v) => v !== null);
+    const asked: string[] = [];
+    const fetcher = (q: string) => {
+      asked.push(q);
+      return Promise.resolve(q === "known" ? "profile" : null);
+    };
+    function Probe({ query }: { query: string }) {
+      const { data, loading } = useQueryData(query, fetcher, true, cache);
+      return <p>{loading ? "loading" : String(data)}</p>;
+    }
+    const view = render(<Probe query="known" />);
+    await vi.waitFor(() => expect(view.container.textContent).toBe("profile"));
+    view.rerender(<Probe query="unknown" />);
+    await vi.waitFor(() => expect(view.container.textContent).toBe("null"));
+    view.rerender(<Probe query="known" />);
+    expect(view.container.textContent).toBe("profile");
+    view.rerender(<Probe query="unknown" />);
+    await vi.waitFor(() => expect(asked).toEqual(["known", "unknown", "unknown"]));
+    expect(view.container.textContent).toBe("null");
     view.unmount();
   });
 });
