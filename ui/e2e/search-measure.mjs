@@ -21,11 +21,14 @@
 // The key is released only after the search is measured, so that the release does not queue
 // ahead of the frame.
 //
-// The floor: in the same page, after the searches, Enter in a small field of the measure's own
-// (outside the page's React tree) adds one line of text and nothing else, timed the same way.
-// It is what headless Chromium needs for any frame after a key press (the wait for the next
-// frame slot, drawing and presenting); a search's figure is also printed as its excess over the
-// floor and as a ratio to it.
+// The floor: in the same page, after the searches, a text typed into a small field of the
+// measure's own (outside the page's React tree) and Enter, which adds one line of text and
+// nothing else, timed the same way. Like a search's query, the text is filled in just before
+// the key, so the frame drawing it is still under way: the key's frame waits for the next frame
+// slot of the running frame clock (0-16.7 ms), as a search's does; a field idle before the key
+// gets a frame at once. The floor is what headless Chromium needs for any frame after a key
+// press typed so (that wait, drawing and presenting); a search's figure is also printed as its
+// excess over the floor and as a ratio to it.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -234,6 +237,7 @@ try {
       const floor = [];
       for (let i = 1; i <= RUNS; i++) {
         await page.evaluate(armFloor, i);
+        await field.fill("floor " + i);
         await page.keyboard.down("Enter");
         floor.push(await page.evaluate(() => window.__measure));
         await page.keyboard.up("Enter");
