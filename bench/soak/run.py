@@ -2,7 +2,7 @@
 """Long-session soak of the real browser: hundreds of tabs opened, navigated and closed.
 
   bench/soak/run.py [BUILD_DIR] [--cycles 500] [--every 25] [--settle SECONDS] [--json FILE]
-                    [--display :NN] [--no-build] [--bare]
+                    [--display :NN] [--no-build] [--bare | --with-bare :NN]
 
 Runs build/bin/tovren-browser under its own Xvfb and drives it through the browser page with
 the keyboard, the way a person would: a new tab (Alt+T), an address typed into the address
@@ -28,8 +28,9 @@ processes left beyond the start's (goal: none) and descriptor growth (goal: none
 
 With --bare the same keys drive build/bin/soak_bare instead (bare.cpp): a bare WebKitGTK window
 whose page has only an address field, with tab views laid over it. What it keeps is what the
-engine and the toolkit keep for the same tabs; run it beside the browser (another --display)
-for a baseline taken under the same load.
+engine and the toolkit keep for the same tabs. --with-bare :NN runs it at the same time on that
+display, so that both take the same load, and ends with the two side by side: anonymous memory
+after 10 cycles and after the last, and its trend, per part.
 """
 import argparse
 import http.server
@@ -37,6 +38,7 @@ import json
 import os
 import random
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -302,11 +304,24 @@ def main():
     ap.add_argument("--display", default="")
     ap.add_argument("--no-build", action="store_true")
     ap.add_argument("--bare", action="store_true", help="drive the bare WebKitGTK baseline instead")
+    ap.add_argument("--with-bare", default="", metavar=":NN",
+                    help="drive the bare baseline at the same time on this display and compare")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     target, title = ("soak_bare", "^soak bare$") if args.bare else ("tovren-browser", "^Tovren Browser$")
     if not args.no_build:
-        subprocess.run(["cmake", "--build", build, "--target", target], check=True, stdout=subprocess.DEVNULL)
+        targets = [target] + (["soak_bare"] if args.with_bare else [])
+        subprocess.run(["cmake", "--build", build, "--target", *targets], check=True, stdout=subprocess.DEVNULL)
+    beside = None
+    if args.with_bare and not args.bare:
+        beside_dir = tempfile.mkdtemp(prefix="tovren-soak-bare-")
+        beside_json = os.path.join(beside_dir, "bare.json")
+        beside_log = open(os.path.join(beside_dir, "bare.log"), "w")
+        beside = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), build, "--bare", "--no-build", "--cycles", str(args.cycles),
+             "--every", str(args.every), "--settle", str(args.settle), "--display", args.with_bare,
+             "--max-minutes", str(args.max_minutes), "--json", beside_json],
+            stdout=beside_log, stderr=subprocess.STDOUT)
     every = set(range(args.every, args.cycles, args.every)) if args.every > 0 else set()
     checkpoints = sorted({c for c in CHECKPOINTS if c < args.cycles} | every | {args.cycles})
 
@@ -328,6 +343,7 @@ def main():
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     failures = 0
     figures = {}
+    completed = False
     try:
         win = desk.window(title)
         if not win:
@@ -386,7 +402,10 @@ def main():
             if out_of_time:
                 print(f"stopped after {cycle} cycles: --max-minutes {args.max_minutes:g} reached", flush=True)
                 break
+        completed = True
     finally:
+        if beside is not None and not completed:
+            beside.send_signal(signal.SIGINT)  # it ends its own browser and display
         browser.terminate()
         try:
             browser.wait(timeout=10)
@@ -427,7 +446,41 @@ def main():
         with open(args.json, "w") as f:
             json.dump({"cycles": last, "settle": args.settle, "failures": failures,
                        "readings": {str(c): m for c, m in sorted(figures.items())}}, f, indent=1)
+    if beside is not None:
+        beside.wait()
+        beside_log.close()
+        try:
+            with open(beside_json) as f:
+                bare = {int(c): m for c, m in json.load(f)["readings"].items()}
+        except (OSError, ValueError, KeyError):
+            print(f"the bare baseline gave no readings (its output: {beside_log.name})")
+            return 1
+        compare(figures, bare)
+        shutil.rmtree(beside_dir, ignore_errors=True)
     return 0
+
+
+def compare(ours, bare):
+    """Anonymous memory of the browser and of the bare baseline per part, after 10 cycles and after
+    the last, with the trend over every reading from cycle 10 on (MiB per 100 cycles)."""
+    def summary(figures):
+        last = max(figures)
+        first = 10 if last > 10 else 0
+        base = figures.get(first, figures[0])
+
+        def row(f):
+            return f(base), f(figures[last]), slope([(c, f(figures[c])) for c in figures if c >= first]) * 100
+
+        parts = {part: row(lambda m, part=part: m["anon_parts"][part]) for part in PARTS}
+        parts["tree"] = row(lambda m: m["anon"])
+        return parts
+
+    a, b = summary(ours), summary(bare)
+    print("anonymous memory beside the bare WebKitGTK window driven at the same time "
+          "(after 10 -> last, trend in MiB per 100 cycles):")
+    for part in (*PARTS, "tree"):
+        (a0, a1, at), (b0, b1, bt) = a[part], b[part]
+        print(f"  {part:>9}: browser {a0:6.1f} -> {a1:6.1f} {at:+7.2f}   bare {b0:6.1f} -> {b1:6.1f} {bt:+7.2f}")
 
 
 if __name__ == "__main__":
