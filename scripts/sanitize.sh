@@ -33,7 +33,7 @@ case "$kind" in
     flags="-fsanitize=thread -fno-omit-frame-pointer"
     exclude=''
     include='^(app_tests|net_tests|search_tests|volatile_arena_tests|arena_commands_tests|network_shield_tests|tabs_tests|tab_commands_tests)$'
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
     ;;
   *)
     echo "usage: scripts/sanitize.sh address|thread [SUITE...]" >&2
