@@ -116,16 +116,15 @@ export function ResultsList({ results }: { results: readonly ShownResult[] }) {
       </div>
       <p className="text-xs opacity-70">{"Showing " + shown.length + " consensus sources"}</p>
       <ol className="flex flex-col gap-3">
-        {shown.map((r) => {
+        {shown.map((r, i) => {
           const { host, path } = displayAddress(r.url);
+          // A row stays from one list to the next with what it draws in place (border, badges),
+          // so that the frame showing a new list only draws what changed; the title is made
+          // anew for its result.
           return (
-            <li
-              key={r.id + r.url}
-              data-testid="result"
-              className="rounded-xl border border-border p-3"
-            >
+            <li key={i} data-testid="result" className="rounded-xl border border-border p-3">
               <div className="flex flex-wrap items-center gap-2 text-xs">
-                <Favicon host={host} load={icons} />
+                <Favicon key={host} host={host} load={icons} />
                 <span className="opacity-80">{host}</span>
                 <span className="opacity-50">›</span>
                 <span className="max-w-[16rem] truncate opacity-60">{path}</span>
@@ -133,6 +132,7 @@ export function ResultsList({ results }: { results: readonly ShownResult[] }) {
                 <span className="font-semibold text-emerald-600">{r.constitutionalScore}%</span>
               </div>
               <OutLink
+                key={r.id + r.url}
                 href={r.url}
                 title={r.title}
                 className="mt-1 block text-lg font-semibold text-primary hover:underline"

@@ -4,6 +4,8 @@ import { act, render } from "../../components/test/render";
 import { dictionaryApplies, displayAddress, engineChipLabel, engineTint } from "./modes";
 import { voiceErrorMessage } from "./SearchBar";
 import { createAnswerCache, forgetAnswers, useQueryData } from "./useQueryData";
+import { normalizeResults } from "./normalize";
+import { ResultsList } from "./ResultCards";
 
 describe("result list helpers", () => {
   it.each([
@@ -146,6 +148,33 @@ describe("query-scoped data", () => {
     view.rerender(<Probe query="unknown" />);
     await vi.waitFor(() => expect(asked).toEqual(["known", "unknown", "unknown"]));
     expect(view.container.textContent).toBe("null");
+    view.unmount();
+  });
+});
+
+describe("results list", () => {
+  const list = (q: string, n: number) =>
+    normalizeResults(
+      Array.from({ length: n }, (_, i) => ({
+        id: "r" + i,
+        title: q + " result " + i,
+        url: "https://example.com/" + q + "/" + i,
+        description: "About " + q,
+        engine: i === 0 ? "Wikipedia" : "GitHub",
+      })),
+    );
+
+  it("keeps its rows from one list to the next and makes each title anew", () => {
+    const view = render(<ResultsList results={list("tide", 3)} />);
+    const rows = () => [...view.container.querySelectorAll('[data-testid="result"]')];
+    const titles = () => rows().map((r) => r.querySelector("a"));
+    const [firstRows, firstTitles] = [rows(), titles()];
+    view.rerender(<ResultsList results={list("harbour", 2)} />);
+    // Rows drawn again in place, so a new list's frame draws only what changed.
+    expect(rows()).toEqual(firstRows.slice(0, 2));
+    expect(titles().map((a) => a?.textContent)).toEqual(["harbour result 0", "harbour result 1"]);
+    expect(titles().some((a) => firstTitles.includes(a))).toBe(false);
+    expect(view.container.textContent).toContain("All Sources (2)");
     view.unmount();
   });
 });
