@@ -204,6 +204,22 @@ describe("search views", () => {
       { shell: { empty: true } },
     );
   });
+
+  it("asks for a search's AI overview once, for its card and its summary together", async () => {
+    await withPage(
+      async (page) => {
+        await omnibox(page, "tides");
+        await page.getByTestId("ai-overview").getByText("Tides follow the moon.").waitFor();
+        // The summary is built in the background after the results' frame.
+        await page.waitForTimeout(500);
+        const asked = await page.evaluate(
+          () => window.__calls.filter(([c]) => c === "tovren_ai_overview").length,
+        );
+        assert.equal(asked, 1);
+      },
+      { shell: { overview: { directAnswer: "Tides follow the moon.", keyPoints: [] } } },
+    );
+  });
 });
 
 describe("public services beyond the cloud", () => {

@@ -22,10 +22,11 @@ export async function buildSearchHarness(ui, outDir) {
 
 /**
  * Init script: the desktop shell's frozen bridge object, answering the search commands at once
- * (or after `delays[query]` ms); `empty` makes every list empty. Calls are kept in __calls.
+ * (or after `delays[query]` ms); `empty` makes every list empty; `overview` is the AI overview
+ * answered for every query (none by default). Calls are kept in __calls.
  */
 export function MOCK_SHELL(config) {
-  const { delays = {}, empty = false } = config || {};
+  const { delays = {}, empty = false, overview = null } = config || {};
   window.__calls = [];
   const slug = (q) => q.toLowerCase().replace(/[^a-z0-9]+/g, "-");
   const answer = (command, args) => {
@@ -69,7 +70,7 @@ export function MOCK_SHELL(config) {
               },
             ];
       case "tovren_ai_overview":
-        return null;
+        return overview;
       case "tovren_images":
       case "tovren_videos":
       case "tovren_web_sources":

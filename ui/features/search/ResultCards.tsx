@@ -1,7 +1,6 @@
 // The cards of the search modes: results list, instant calculation, AI overview, entity dossier
 // and the AI summary brief.
 import { useEffect, useMemo, useState } from "react";
-import { fetchAiOverview } from "../../bridge/commands";
 import { speakText } from "../../bridge/media";
 import type { AiOverview } from "../../bridge/types";
 import type { EntityProfile } from "./entityProfile";
@@ -11,6 +10,7 @@ import { displayAddress, engineChipLabel, engineTint } from "./modes";
 import type { ShownResult } from "./normalize";
 import { searchServices } from "./services";
 import { useSearch } from "./SearchProvider";
+import { askOverview } from "./overviewLookup";
 import { createAnswerCache, usePaintedSince, useQueryData } from "./useQueryData";
 
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
@@ -194,7 +194,7 @@ export function AiOverviewCard({ query, results }: { query: string; results: Sho
   const host = useSearchHost();
   const { data, loading, forQuery } = useQueryData(
     query,
-    (q) => fetchAiOverview(q, results),
+    (q) => askOverview(q, results),
     true,
     overviews,
   );

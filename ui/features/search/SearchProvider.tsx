@@ -8,10 +8,11 @@ import {
   useSyncExternalStore,
 } from "react";
 import type { ReactNode } from "react";
-import { fetchAiOverview, fetchTovrenNews, nativeSearch, searchWeb } from "../../bridge/commands";
+import { fetchTovrenNews, nativeSearch, searchWeb } from "../../bridge/commands";
 import { cloudCanAnswer } from "../../bridge/cloud";
 import { createAggregator } from "./aggregator";
 import { createProfileLookup, type EntityProfile } from "./entityProfile";
+import { askOverview } from "./overviewLookup";
 import { obtainResults } from "./results";
 import { searchServices } from "./services";
 import { createSearchStore, type SearchOptions, type SearchState, type SearchStore } from "./store";
@@ -61,7 +62,7 @@ export function createSearchServices(): Services {
       }),
     summarize: (query, results, entityType) =>
       buildSummary(query, results, entityType, {
-        overview: fetchAiOverview,
+        overview: askOverview,
         profile: getEntityProfile,
       }),
     storage: pageStorage,
