@@ -129,10 +129,14 @@ describe("per-site shield", () => {
 
   it("the shield dialog lists the sites and turns one back on", async () => {
     await withShell(async (page) => {
-      await page.addInitScript(
-        (k) => localStorage.setItem(k, JSON.stringify(["shop.example", "bank.example"])),
-        KEY,
-      );
+      // Top frame only: an init script also runs in every frame the page attaches later (the
+      // browser page attaches an empty one some time after a submission), and would put the
+      // list back in the middle of the test.
+      await page.addInitScript((k) => {
+        if (window === window.top) {
+          localStorage.setItem(k, JSON.stringify(["shop.example", "bank.example"]));
+        }
+      }, KEY);
       const tabId = await openSite(page, "https://www.shop.example/cart", "shop.example");
       assert.equal(
         await page.getByTestId("site-shield-switch").textContent(),
@@ -157,7 +161,9 @@ describe("per-site shield", () => {
 
   it("the emergency wipe and the duress code clear the list, here and on the native side", async () => {
     await withShell(async (page) => {
-      await page.addInitScript((k) => localStorage.setItem(k, '["shop.example"]'), KEY);
+      await page.addInitScript((k) => {
+        if (window === window.top) localStorage.setItem(k, '["shop.example"]');
+      }, KEY);
       await page.goto(h.url("/browser"));
       await page.getByTestId("omnibox").waitFor();
       await openShieldDialog(page);
