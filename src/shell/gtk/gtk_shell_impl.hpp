@@ -114,6 +114,7 @@ class GtkShell final : public Shell {
     bool process_ended = false;   // its web process is gone; the view is being closed
     bool covered = false;         // mapped but invisible and click-through until first shown
     bool awaiting_blank = false;  // a spare taken while starting; own_load follows its empty document
+    std::string cut_short;        // an own load the engine cut short once, and that was tried again
     std::set<std::string> hosts;  // of the top-level pages it has shown
   };
   // Identifies a view in signal handlers: its label, looked up again on every signal.

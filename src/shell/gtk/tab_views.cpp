@@ -239,7 +239,7 @@ void GtkShell::on_tab_load_changed(WebKitWebView* view, WebKitLoadEvent event, g
   self->mark_state(hook->label);
 }
 
-gboolean GtkShell::on_tab_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+gboolean GtkShell::on_tab_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
   auto* hook = static_cast<Hook*>(data);
   GtkShell* self = hook->shell;
   Child* child = self->child_of(hook->label);
@@ -253,6 +253,17 @@ gboolean GtkShell::on_tab_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* ur
     return TRUE;
   }
   if (failing == child->refused) {
+    self->mark_state(hook->label);
+    return TRUE;
+  }
+  // A bare "cancelled" from the network side that nobody asked for: under load the engine has
+  // been seen to cut short a load this way (a site whose certificate it refuses, reported as
+  // cancelled instead of as the certificate failure). The address this shell sent the view to
+  // is tried once more, so that what the page is told is why it really failed.
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && !failing.empty() && failing == child->own_load &&
+      child->cut_short != failing) {
+    child->cut_short = failing;
+    webkit_web_view_load_uri(view, failing.c_str());
     self->mark_state(hook->label);
     return TRUE;
   }
